@@ -1,0 +1,89 @@
+#include "console/console.h"
+
+#include "console/number_text.h"
+
+namespace kestrova::console {
+
+Console::Console(Host& host)
+    : host_(host),
+      keyboard_(host, screen_),
+      stdinRedirected_(!host.stdinIsTerminal()),
+      stdoutRedirected_(!host.stdoutIsTerminal()) {}
+
+void Console::ClearScreen() { screen_.ClearScreen(); }
+
+void Console::Locate(int row, int column, Where where) { screen_.Locate(row, column, where); }
+
+void Console::SetColor(int foreground, int background, int border, Where where) {
+  screen_.SetColor(foreground, background, border, where);
+}
+
+void Console::SetTextMode(int mode, Where where) { screen_.SetTextMode(mode, where); }
+
+void Console::FitText(int length) {
+  if (!stdoutRedirected_) {
+    if (screen_.NeedsNewRowFor(length)) NewLine();
+    return;
+  }
+  const int room = kColumns - (outputColumn_ - 1);
+  if (length > room && outputColumn_ != 1) NewLine();
+}
+
+void Console::WriteText(std::string_view text) {
+  if (stdoutRedirected_) {
+    WriteRedirected(text);
+  } else {
+    screen_.WriteText(text);
+  }
+}
+
+void Console::NewLine() {
+  if (stdoutRedirected_) {
+    WriteRedirected("\r\n");
+  } else {
+    screen_.NewLine();
+  }
+}
+
+void Console::PrintText(std::string_view text) {
+  FitText(static_cast<int>(text.size()));
+  WriteText(text);
+  NewLine();
+}
+
+void Console::Beep() {
+  if (stdoutRedirected_) {
+    host_.WriteStdout("\a");  // a bell takes no column
+  } else {
+    host_.Bell();
+  }
+}
+
+void Console::PrintNumber(float figure) {
+  const NumberText text = FormatFigure(figure);
+  std::array<char, NumberText::kMaxLength + 1> item{};
+  const std::size_t length = text.view().copy(item.data(), NumberText::kMaxLength);
+  item[length] = ' ';
+  PrintText({item.data(), length + 1});
+}
+
+void Console::WriteRedirected(std::string_view text) {
+  host_.WriteStdout(text);
+  for (char c : text) {
+    if (c == '\r') {
+      outputColumn_ = 1;
+    } else if (c != '\n') {
+      ++outputColumn_;
+    }
+  }
+}
+
+void Console::WriteTerminalText(std::string_view text) {
+  if (stdoutRedirected_) {
+    WriteRedirected(text);
+  } else {
+    screen_.Teletype(text);
+  }
+}
+
+}  // namespace kestrova::console

@@ -1,0 +1,122 @@
+// The console: the operations the worksheet calls, on one screen model, one
+// keyboard buffer and one host. All console state lives in this object.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include "console/errors.h"
+#include "console/host.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
+
+namespace kestrova::console {
+
+// What PollKey returns: empty, one character, or 0 and a scan code. A plain
+// value, so polling allocates nothing.
+struct KeyText {
+  std::uint8_t length = 0;
+  std::array<char, 2> bytes{};
+
+  constexpr bool empty() const noexcept { return length == 0; }
+  constexpr std::string_view view() const noexcept { return {bytes.data(), length}; }
+  friend constexpr bool operator==(const KeyText& a, const KeyText& b) noexcept { return a.view() == b.view(); }
+};
+inline constexpr KeyText kNoKey{};
+
+// The module whose code is running, for the fatal report.
+struct ModuleId {
+  std::string_view name;      // padded with blanks to 8 characters
+  std::uint16_t number = 0;   // the first half of a report's location
+};
+
+class Console {
+ public:
+  using Where = std::source_location;
+
+  explicit Console(Host& host);
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // Runs the program body and every ending it leads to: an error nothing
+  // handled becomes the fatal report, and the terminal is restored. Returns the
+  // exit status.
+  int Run(const std::function<void(Console&)>& body);
+
+  // --- Text screen ---------------------------------------------------------
+  void ClearScreen();
+  void Locate(int row, int column, Where where = Where::current());
+  void SetColor(int foreground, int background, int border, Where where = Where::current());
+  void SetTextMode(int mode, Where where = Where::current());
+  void FitText(int length);
+  void WriteText(std::string_view text);
+  void NewLine();
+  void PrintText(std::string_view text);
+  void Beep();
+
+  // --- Number display ------------------------------------------------------
+  void PrintNumber(float figure);
+
+  // --- Prompted line entry and numeric entry ---------------------------------
+  void InputText(std::string_view prompt, std::string& answer, Where where = Where::current());
+  void InputNumber(std::string_view prompt, float& figure, Where where = Where::current());
+
+  // --- Key polling ---------------------------------------------------------
+  KeyText PollKey();
+
+  // --- Program end ---------------------------------------------------------
+  [[noreturn]] void EndProgram();
+  [[noreturn]] void EndOnBreak();
+  [[noreturn]] void FatalError(int number, Where where = Where::current());
+
+  // Sets the running module for as long as it lives.
+  class ModuleScope {
+   public:
+    ModuleScope(Console& console, ModuleId module) noexcept : console_(console), saved_(console.module_) {
+      console.module_ = module;
+    }
+    ~ModuleScope() { console_.module_ = saved_; }
+    ModuleScope(const ModuleScope&) = delete;
+    ModuleScope& operator=(const ModuleScope&) = delete;
+
+   private:
+    Console& console_;
+    ModuleId saved_;
+  };
+
+  // --- For the console's own parts and for tests ------------------------------
+  Screen& screen() noexcept { return screen_; }
+  const Screen& screen() const noexcept { return screen_; }
+  Keyboard& keyboard() noexcept { return keyboard_; }
+  Host& host() noexcept { return host_; }
+  bool stdinRedirected() const noexcept { return stdinRedirected_; }
+  bool stdoutRedirected() const noexcept { return stdoutRedirected_; }
+  const ModuleId& module() const noexcept { return module_; }
+
+  // Text for the user outside the screen operations (reports, "*Break*", the
+  // end pause): teletype output on the screen, or bytes on redirected output.
+  void WriteTerminalText(std::string_view text);
+
+  // Writes bytes to redirected standard output, keeping the column count that
+  // the fit rule uses there.
+  void WriteRedirected(std::string_view text);
+
+ private:
+  enum class Ending { kNormal, kBreak, kError };
+  [[noreturn]] void Terminate(Ending ending, int status);
+  void EndPause();
+
+  Host& host_;
+  Screen screen_;
+  Keyboard keyboard_;
+  const bool stdinRedirected_;
+  const bool stdoutRedirected_;
+  int outputColumn_ = 1;  // column of redirected standard output, for the fit rule
+  ModuleId module_{"        ", 0};
+  bool ending_ = false;
+};
+
+}  // namespace kestrova::console

@@ -1,0 +1,58 @@
+// The narrow interface through which the console reaches the outside world:
+// the display, the keyboard or redirected standard input, and redirected
+// standard output. The real terminal lives in console/host/; tests put an
+// in-memory host in its place.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <string_view>
+
+#include "console/keys.h"
+#include "console/screen.h"
+
+namespace kestrova::console {
+
+enum class InputStatus {
+  kOk,
+  kEndOfInput,    // redirected standard input is exhausted
+  kTerminalLost,  // the terminal hung up, or reading or writing it failed
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  virtual bool stdinIsTerminal() const = 0;
+  virtual bool stdoutIsTerminal() const = 0;
+
+  // Brings the display up to date with `screen` in one write. Called when the
+  // program is about to wait and when it ends; cheap when nothing changed. The
+  // host may keep the reference to repaint on its own (after a resize, say).
+  virtual void Present(const Screen& screen) = 0;
+
+  // Bytes for redirected standard output (text, bell, reports). Buffered; the
+  // host flushes before it waits for input and when the program ends.
+  virtual void WriteStdout(std::string_view bytes) = 0;
+
+  // Sounds the bell on the terminal with the next update.
+  virtual void Bell() = 0;
+
+  // Appends the keys that have arrived to `keys`: decoded terminal keys, or one
+  // character key per byte of redirected standard input. Waits up to
+  // `timeout` for the first one; zero does not wait, a negative timeout waits
+  // as long as it takes. kOk may come with no key when the time ran out.
+  virtual InputStatus ReadKeys(std::deque<Key>& keys, std::chrono::milliseconds timeout) = 0;
+
+  // Drops what has been typed on the terminal but not yet read.
+  virtual void DiscardTypeahead() = 0;
+
+  // Sleeps without using the processor.
+  virtual void Sleep(std::chrono::milliseconds duration) = 0;
+
+  // Puts the terminal back as it was found: modes, colours, cursor (visible,
+  // default shape, below what was drawn). Safe to call more than once.
+  virtual void Restore(const Screen& screen) = 0;
+};
+
+}  // namespace kestrova::console

@@ -1,0 +1,54 @@
+#include "console/keyboard.h"
+
+#include "console/errors.h"
+
+namespace kestrova::console {
+
+void Keyboard::Fetch(std::chrono::milliseconds timeout) {
+  if (ended_) return;
+  if (timeout.count() != 0) host_.Present(screen_);
+  switch (host_.ReadKeys(keys_, timeout)) {
+    case InputStatus::kOk:
+      break;
+    case InputStatus::kEndOfInput:
+      ended_ = true;
+      break;
+    case InputStatus::kTerminalLost:
+      // Nobody is left to answer: end at once, without a report or pause.
+      throw ProgramEnd{exit_status::kTerminalLost};
+  }
+}
+
+bool Keyboard::KeyWaiting() {
+  if (keys_.empty()) Fetch(std::chrono::milliseconds(0));
+  return !keys_.empty();
+}
+
+std::optional<Key> Keyboard::TakeKey() {
+  if (!KeyWaiting()) return std::nullopt;
+  const Key key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+std::optional<Key> Keyboard::WaitKey() {
+  while (keys_.empty() && !ended_) Fetch(std::chrono::milliseconds(-1));
+  return TakeKey();
+}
+
+void Keyboard::Idle(std::chrono::milliseconds timeout) {
+  if (keys_.empty()) Fetch(timeout);
+}
+
+void Keyboard::DiscardAll() {
+  // Bytes read ahead from redirected standard input were never typed ahead by
+  // anyone; they stay.
+  if (!host_.stdinIsTerminal()) return;
+  host_.DiscardTypeahead();
+  keys_.clear();
+  // The terminal may still hold the tail of a key sequence: take it in and drop it.
+  Fetch(std::chrono::milliseconds(0));
+  keys_.clear();
+}
+
+}  // namespace kestrova::console

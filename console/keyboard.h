@@ -1,0 +1,47 @@
+// The keyboard buffer: keys wait here, oldest first, until key polling or line
+// entry takes them. It is filled from the host.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <optional>
+
+#include "console/host.h"
+#include "console/keys.h"
+
+namespace kestrova::console {
+
+class Keyboard {
+ public:
+  Keyboard(Host& host, const Screen& screen) noexcept : host_(host), screen_(screen) {}
+
+  // True when a key is waiting; takes in whatever input is ready, without waiting.
+  bool KeyWaiting();
+
+  // The oldest waiting key, without waiting.
+  std::optional<Key> TakeKey();
+
+  // The oldest key, waiting as long as it takes (the display is brought up to
+  // date first). Empty only when redirected standard input has ended.
+  std::optional<Key> WaitKey();
+
+  // Waits up to `timeout` for input to arrive, sleeping in the kernel: the
+  // idle step of a polling loop. The display is brought up to date first.
+  void Idle(std::chrono::milliseconds timeout);
+
+  // Empties the buffer, including what the host has not delivered yet.
+  void DiscardAll();
+
+  // True once redirected standard input has ended and every key is taken.
+  bool exhausted() const noexcept { return ended_ && keys_.empty(); }
+
+ private:
+  void Fetch(std::chrono::milliseconds timeout);
+
+  Host& host_;
+  const Screen& screen_;
+  std::deque<Key> keys_;
+  bool ended_ = false;
+};
+
+}  // namespace kestrova::console

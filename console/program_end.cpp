@@ -1,0 +1,92 @@
+// The three ways the program ends (normally, by the user's break, by a fatal
+// error), the end pause, and the fatal report line.
+#include <array>
+#include <cfenv>
+#include <new>
+
+#include "console/console.h"
+
+namespace kestrova::console {
+namespace {
+
+// The end pause waits a fixed time before it takes a key, so that a key still
+// held from typing does not dismiss the report unread.
+constexpr std::chrono::milliseconds kEndPauseDelay{500};
+
+// "MMMM:LLLL": the module's number and the source line of the failing place.
+std::array<char, 9> FormatLocation(std::uint16_t module, std::uint_least32_t line) {
+  constexpr std::string_view kHex = "0123456789ABCDEF";
+  std::array<char, 9> text{};
+  const auto lineBits = static_cast<std::uint16_t>(line & 0xFFFFu);
+  for (int i = 0; i < 4; ++i) {
+    const auto shift = static_cast<unsigned>(12 - 4 * i);
+    text[static_cast<std::size_t>(i)] = kHex[(module >> shift) & 0xFu];
+    text[static_cast<std::size_t>(5 + i)] = kHex[(lineBits >> shift) & 0xFu];
+  }
+  text[4] = ':';
+  return text;
+}
+
+}  // namespace
+
+int Console::Run(const std::function<void(Console&)>& body) {
+  std::fesetround(FE_TONEAREST);
+  try {
+    try {
+      body(*this);
+      EndProgram();  // running off the end of the main module ends normally
+    } catch (const RuntimeError& raised) {
+      FatalError(raised.number(), raised.where());
+    } catch (const std::bad_alloc&) {
+      FatalError(error::kOutOfMemory);
+    }
+  } catch (const ProgramEnd& end) {
+    host_.Present(screen_);
+    host_.Restore(screen_);
+    return end.status;
+  }
+}
+
+void Console::EndProgram() { Terminate(Ending::kNormal, exit_status::kNormal); }
+
+void Console::EndOnBreak() {
+  keyboard_.DiscardAll();
+  WriteTerminalText("*Break*");
+  Terminate(Ending::kBreak, exit_status::kBreak);
+}
+
+void Console::FatalError(int number, Where where) {
+  const auto location = FormatLocation(module_.number, where.line());
+  std::string_view name = module_.name;
+  std::array<char, 8> paddedName{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  name.substr(0, paddedName.size()).copy(paddedName.data(), paddedName.size());
+
+  WriteTerminalText("\r\n");
+  WriteTerminalText(ErrorMessage(number));
+  WriteTerminalText(" in ");
+  WriteTerminalText("module ");
+  WriteTerminalText({paddedName.data(), paddedName.size()});
+  WriteTerminalText(" at address ");
+  WriteTerminalText({location.data(), location.size()});
+  WriteTerminalText("\r\n");
+  Terminate(Ending::kError, number);
+}
+
+void Console::EndPause() {
+  WriteTerminalText("\r\nHit any key to return to system");
+  host_.Present(screen_);
+  host_.Sleep(kEndPauseDelay);
+  keyboard_.DiscardAll();
+  (void)keyboard_.WaitKey();
+  WriteTerminalText("\r\n");
+}
+
+void Console::Terminate(Ending ending, int status) {
+  if (!ending_) {
+    ending_ = true;
+    if (ending != Ending::kNormal && !stdinRedirected_ && !stdoutRedirected_) EndPause();
+  }
+  throw ProgramEnd{status};
+}
+
+}  // namespace kestrova::console
