@@ -39,11 +39,6 @@ std::string Screen::RowText(int row) const {
   return text;
 }
 
-void Screen::ForgetScrolls() noexcept {
-  scrollCount_ = 0;
-  scrollsOverflowed_ = false;
-}
-
 void Screen::FillRow(int row, std::uint8_t attr) noexcept {
   const auto first = grid_.begin() + static_cast<std::ptrdiff_t>(Index(row, 1));
   std::fill(first, first + kColumns, Cell{' ', attr});
@@ -61,11 +56,8 @@ void Screen::ScrollUp(int bottomRow, std::uint8_t fillAttr) noexcept {
   const auto last = first + static_cast<std::ptrdiff_t>(Index(bottomRow, 1) + kColumns);
   std::copy(first + kColumns, last, first);
   FillRow(bottomRow, fillAttr);
-  if (scrollCount_ < kScrollLogSize) {
-    scrollLog_[static_cast<std::size_t>(scrollCount_++)] = static_cast<std::uint8_t>(bottomRow);
-  } else {
-    scrollsOverflowed_ = true;
-  }
+  ++scrollSerial_;
+  scrollLog_[static_cast<std::size_t>(scrollSerial_ % kScrollMemory)] = static_cast<std::uint8_t>(bottomRow);
 }
 
 void Screen::ClearScreen() noexcept {

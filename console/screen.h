@@ -59,15 +59,16 @@ class Screen {
   bool colourEnabled() const noexcept { return colourEnabled_; }
   bool functionKeyLine() const noexcept { return functionKeyLine_; }
 
-  // Scrolls made since the display last caught up, oldest first: each entry is
-  // the bottom row of the region that moved up one row (24 for the scroll
-  // area, 25 for terminal text scrolling the whole screen). When more were
-  // made than the log holds, `scrollsOverflowed` tells the display to repaint.
-  static constexpr int kScrollLogSize = 32;
-  int scrollCount() const noexcept { return scrollCount_; }
-  std::uint8_t scrollBottom(int i) const noexcept { return scrollLog_[static_cast<std::size_t>(i)]; }
-  bool scrollsOverflowed() const noexcept { return scrollsOverflowed_; }
-  void ForgetScrolls() noexcept;
+  // Every scroll is numbered; a display remembers the last number it applied
+  // and replays the newer ones with the terminal's own scrolling. The bottom
+  // row of scroll `serial` is 24 for the scroll area, 25 when terminal text
+  // scrolled the whole screen. Only the last kScrollMemory are remembered; a
+  // display further behind repaints.
+  static constexpr std::uint64_t kScrollMemory = 32;
+  std::uint64_t scrollSerial() const noexcept { return scrollSerial_; }
+  std::uint8_t scrollBottom(std::uint64_t serial) const noexcept {
+    return scrollLog_[static_cast<std::size_t>(serial % kScrollMemory)];
+  }
 
   // --- Screen operations ---------------------------------------------------
   // Checked arguments raise "Illegal function call" before anything changes.
@@ -121,9 +122,8 @@ class Screen {
   std::uint8_t attribute_ = 7;
   bool colourEnabled_ = true;
   bool functionKeyLine_ = false;
-  std::array<std::uint8_t, kScrollLogSize> scrollLog_{};
-  int scrollCount_ = 0;
-  bool scrollsOverflowed_ = false;
+  std::array<std::uint8_t, kScrollMemory> scrollLog_{};
+  std::uint64_t scrollSerial_ = 0;
 };
 
 }  // namespace kestrova::console
