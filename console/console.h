@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <source_location>
 #include <string>
@@ -72,19 +73,24 @@ class Console {
   [[noreturn]] void EndOnBreak();
   [[noreturn]] void FatalError(int number, Where where = Where::current());
 
-  // Sets the running module for as long as it lives.
+  // Sets the running module for as long as it lives. An error on its way to
+  // the fatal report leaves the failing module in place, so the report names it.
   class ModuleScope {
    public:
-    ModuleScope(Console& console, ModuleId module) noexcept : console_(console), saved_(console.module_) {
+    ModuleScope(Console& console, ModuleId module) noexcept
+        : console_(console), saved_(console.module_), uncaught_(std::uncaught_exceptions()) {
       console.module_ = module;
     }
-    ~ModuleScope() { console_.module_ = saved_; }
+    ~ModuleScope() {
+      if (std::uncaught_exceptions() == uncaught_) console_.module_ = saved_;
+    }
     ModuleScope(const ModuleScope&) = delete;
     ModuleScope& operator=(const ModuleScope&) = delete;
 
    private:
     Console& console_;
     ModuleId saved_;
+    int uncaught_;
   };
 
   // --- For the console's own parts and for tests ------------------------------

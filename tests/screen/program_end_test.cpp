@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/console.h"
+#include "tests/support/memory_host.h"
+
+namespace kestrova::console {
+namespace {
+
+using testing::MemoryHost;
+
+constexpr ModuleId kDomath{"DOMATH  ", 4};
+
+std::string Trimmed(const Screen& screen, int row) {
+  std::string text = screen.RowText(row);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+TEST(ErrorTable, TextsAndUnprintable) {
+  EXPECT_EQ(ErrorMessage(5), "Illegal function call");
+  EXPECT_EQ(ErrorMessage(6), "Overflow");
+  EXPECT_EQ(ErrorMessage(7), "Out of memory");
+  EXPECT_EQ(ErrorMessage(11), "Division by zero");
+  EXPECT_EQ(ErrorMessage(13), "Type mismatch");
+  EXPECT_EQ(ErrorMessage(14), "Out of string space");
+  EXPECT_EQ(ErrorMessage(62), "Input past end of file");
+  EXPECT_EQ(ErrorMessage(1), "Unprintable error");
+  EXPECT_EQ(ErrorMessage(255), "Unprintable error");
+}
+
+TEST(ProgramEnd, FatalReportOnTheTerminalThenThePauseAndOneKey) {
+  MemoryHost host;
+  Console console(host);
+  host.onWait = [](MemoryHost& h) { h.Type("k"); };
+  const int status = console.Run([](Console& c) {
+    Console::ModuleScope scope(c, kDomath);
+    c.SetColor(14, 6, 6);
+    c.ClearScreen();
+    c.Locate(5, 1);
+    RaiseError(error::kOverflow, std::source_location::current());
+  });
+  EXPECT_EQ(status, 6);
+  const std::string report = Trimmed(console.screen(), 6);
+  EXPECT_EQ(report.substr(0, 36), "Overflow in module DOMATH   at addre");
+  EXPECT_EQ(report.size(), std::string("Overflow in module DOMATH   at address 0004:").size() + 4);
+  EXPECT_EQ(report.substr(39, 5), "0004:");
+  EXPECT_EQ(Trimmed(console.screen(), 8), "Hit any key to return to system");
+  EXPECT_EQ(console.screen().At(6, 1).attr, 110) << "terminal text keeps the cells' colours";
+  EXPECT_EQ(console.screen().row(), 9);
+  EXPECT_EQ(host.sleeps.size(), 1u) << "one fixed pause before the key is taken";
+  EXPECT_GE(host.discards, 1) << "keys typed during the pause are dropped";
+  EXPECT_EQ(host.restores, 1);
+  EXPECT_TRUE(host.stdoutBytes.empty());
+}
+
+TEST(ProgramEnd, LocationIsTheModuleNumberAndTheRaisingLine) {
+  MemoryHost host;
+  Console console(host);
+  host.onWait = [](MemoryHost& h) { h.Type("k"); };
+  std::uint_least32_t line = 0;
+  console.Run([&](Console& c) {
+    Console::ModuleScope scope(c, {"INPUTNUM", 0x3});
+    c.Locate(1, 1);
+    line = std::source_location::current().line() + 1;
+    c.Locate(0, 1);
+  });
+  char expected[32];
+  std::snprintf(expected, sizeof expected, "at address 0003:%04X", static_cast<unsigned>(line));
+  EXPECT_NE(Trimmed(console.screen(), 2).find(expected), std::string::npos) << Trimmed(console.screen(), 2);
+  EXPECT_EQ(Trimmed(console.screen(), 2).substr(0, 21), "Illegal function call");
+}
+
+TEST(ProgramEnd, RedirectedOutputGetsTheReportBytesAndNoPause) {
+  for (bool stdinTerminal : {true, false}) {
+    MemoryHost host;
+    host.stdinTerminal = stdinTerminal;
+    host.stdoutTerminal = false;
+    Console console(host);
+    const int status = console.Run([](Console& c) {
+      Console::ModuleScope scope(c, kDomath);
+      c.PrintText("text");
+      RaiseError(error::kDivisionByZero, std::source_location::current());
+    });
+    EXPECT_EQ(status, 11);
+    const std::string start = "text\r\n\r\nDivision by zero in module DOMATH   at address 0004:";
+    EXPECT_EQ(host.stdoutBytes.substr(0, start.size()), start);
+    EXPECT_EQ(host.stdoutBytes.substr(host.stdoutBytes.size() - 2), "\r\n");
+    EXPECT_EQ(host.stdoutBytes.find("Hit any key"), std::string::npos);
+    EXPECT_TRUE(host.sleeps.empty());
+  }
+}
+
+TEST(ProgramEnd, NoPauseWhenOnlyInputIsRedirected) {
+  MemoryHost host;
+  host.stdinTerminal = false;
+  Console console(host);
+  const int status = console.Run([](Console&) { RaiseError(error::kOverflow, std::source_location::current()); });
+  EXPECT_EQ(status, 6);
+  EXPECT_NE(Trimmed(console.screen(), 2).find("Overflow in module          at address 0000:"), std::string::npos);
+  EXPECT_TRUE(host.sleeps.empty());
+}
+
+TEST(ProgramEnd, EndOnBreakWritesBreakAtTheCursorAndPauses) {
+  MemoryHost host;
+  Console console(host);
+  host.Type("typed ahead");
+  host.onWait = [](MemoryHost& h) { h.Type("k"); };
+  const int status = console.Run([](Console& c) {
+    c.ClearScreen();
+    c.Locate(12, 21);
+    c.WriteText("Question:c");
+    c.EndOnBreak();
+  });
+  EXPECT_EQ(status, exit_status::kBreak);
+  EXPECT_EQ(Trimmed(console.screen(), 12), std::string(20, ' ') + "Question:c*Break*");
+  EXPECT_EQ(Trimmed(console.screen(), 13), "Hit any key to return to system");
+  EXPECT_TRUE(host.typed.empty());
+}
+
+TEST(ProgramEnd, NormalEndsHaveNoMessageAndStatusZero) {
+  MemoryHost host;
+  Console console(host);
+  EXPECT_EQ(console.Run([](Console& c) { c.EndProgram(); }), 0);
+  EXPECT_EQ(console.Run([](Console&) {}), 0) << "running off the end ends normally";
+  EXPECT_TRUE(host.sleeps.empty());
+  EXPECT_TRUE(host.stdoutBytes.empty());
+  EXPECT_EQ(Trimmed(console.screen(), 1), "");
+}
+
+TEST(ProgramEnd, ALostTerminalEndsAtOnce) {
+  MemoryHost host;  // no key ever comes: the terminal is reported lost
+  Console console(host);
+  const int status = console.Run([](Console& c) {
+    c.Locate(3, 1);
+    RaiseError(error::kOverflow, std::source_location::current());
+  });
+  EXPECT_EQ(status, exit_status::kTerminalLost);
+  EXPECT_EQ(host.restores, 1);
+}
+
+TEST(Console, RedirectedOutputCountsItsOwnColumns) {
+  MemoryHost host;
+  host.stdoutTerminal = false;
+  Console console(host);
+  console.Locate(10, 70);  // acts on the unseen display only
+  console.WriteText(std::string(75, 'a'));
+  console.PrintText("123456");  // does not fit in the 5 columns left
+  console.PrintText("");
+  console.Beep();
+  console.PrintNumber(2500.0f);
+  EXPECT_EQ(host.stdoutBytes, std::string(75, 'a') + "\r\n123456\r\n\r\n\a 2500 \r\n");
+  EXPECT_EQ(console.screen().RowText(10), std::string(80, ' ')) << "redirected text never reaches the display";
+}
+
+TEST(Console, BeepOnTheTerminalLeavesTheCursor) {
+  MemoryHost host;
+  Console console(host);
+  console.Locate(4, 80);
+  console.WriteText("x");
+  console.Beep();
+  EXPECT_EQ(host.bells, 1);
+  EXPECT_EQ(console.screen().column(), kPastEnd);
+  EXPECT_TRUE(host.stdoutBytes.empty());
+}
+
+}  // namespace
+}  // namespace kestrova::console
