@@ -121,6 +121,7 @@ class Console {
   const bool stdinRedirected_;
   const bool stdoutRedirected_;
   int outputColumn_ = 1;  // column of redirected standard output, for the fit rule
+  int emptyPolls_ = 0;    // PollKey calls in a row that found no key
   ModuleId module_{"        ", 0};
   bool ending_ = false;
 };

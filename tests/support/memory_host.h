@@ -20,8 +20,9 @@ class MemoryHost : public console::Host {
   // Keys the user has typed, delivered in order by ReadKeys.
   std::deque<console::Key> typed;
   // Called when the program would block for input and nothing is typed; it may
-  // type more. When it types nothing the input ends: redirected input reports
-  // its end, a terminal is reported lost.
+  // type more. When it types nothing a wait with a time limit runs out, and a
+  // wait without one ends the input: redirected input reports its end, a
+  // terminal is reported lost.
   std::function<void(MemoryHost&)> onWait;
 
   // --- Seen by the test -------------------------------------------------------
@@ -31,6 +32,7 @@ class MemoryHost : public console::Host {
   int discards = 0;
   int restores = 0;
   std::vector<std::chrono::milliseconds> sleeps;
+  std::vector<std::chrono::milliseconds> timedWaits;  // reads whose time ran out with nothing typed
 
   // Types characters one key each.
   void Type(std::string_view text) {
@@ -46,7 +48,8 @@ class MemoryHost : public console::Host {
   console::InputStatus ReadKeys(std::deque<console::Key>& keys, std::chrono::milliseconds timeout) override {
     if (typed.empty() && timeout.count() != 0 && onWait) onWait(*this);
     if (typed.empty()) {
-      if (timeout.count() == 0) return console::InputStatus::kOk;
+      if (timeout.count() > 0) timedWaits.push_back(timeout);
+      if (timeout.count() >= 0) return console::InputStatus::kOk;  // the time ran out
       return stdinTerminal ? console::InputStatus::kTerminalLost : console::InputStatus::kEndOfInput;
     }
     // A terminal delivers what has arrived; redirected input is read ahead too.

@@ -1,0 +1,111 @@
+// Prompted line entry: the prompt, the line editor, and the converters that
+// accept or refuse the finished line.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "console/console.h"
+#include "console/errors.h"
+#include "console/keys.h"
+#include "console/screen.h"
+
+namespace kestrova::console {
+
+inline constexpr std::size_t kMaxLineLength = 255;
+inline constexpr std::size_t kMaxTypedRun = 16;
+
+// The editor of one line, fed one key at a time. It keeps no row or column:
+// the text starts in the cell where the cursor stood when the editor was made,
+// and the editor moves the console's cursor by writing characters and by
+// single steps back.
+class LineEditor {
+ public:
+  enum class Outcome { kGoOn, kDone, kBreak };
+
+  // Starts at the cursor; a cursor past the end of a row moves to column 1 of
+  // the next row first.
+  explicit LineEditor(Console& console) noexcept;
+
+  // Handles one key. Typed characters only join the typed run; every other key
+  // puts the run into the line before it acts.
+  Outcome Feed(Key key);
+
+  // Puts the typed run into the line as one block with one redisplay.
+  void PutRun();
+
+  // Moves the cursor to the end of the line on the screen.
+  void PassToEnd() noexcept { MoveTo(length_); }
+
+  std::string_view line() const noexcept { return {text_.data(), length_}; }
+  std::size_t index() const noexcept { return index_; }
+  bool insertMode() const noexcept { return insert_; }
+  CursorShape cursorShape() const noexcept { return insert_ ? CursorShape::kInsert : CursorShape::kNormal; }
+
+ private:
+  Outcome Type(char ch);
+  void PutBlock(const char* chars, std::size_t count);
+  void EraseAt(std::size_t at) noexcept;
+  void Backspace() noexcept;
+  void Delete() noexcept;
+  void Tab();
+  void Right();
+  void Erase(std::size_t from) noexcept;
+  std::size_t WordLeft() const noexcept;
+  std::size_t WordRight() const noexcept;
+
+  void Write(std::size_t from, std::size_t to) noexcept;
+  void StepBack(std::size_t steps) noexcept;
+  void MoveTo(std::size_t target) noexcept;
+  void Redisplay(std::size_t from, std::size_t oldLength, std::size_t target) noexcept;
+  void KeepOffColumn81() noexcept;
+
+  Console& console_;
+  Screen& screen_;
+  std::array<char, kMaxLineLength> text_{};
+  std::size_t length_ = 0;
+  std::size_t index_ = 0;
+  bool insert_ = false;
+  std::array<char, kMaxTypedRun> run_{};
+  std::size_t runLength_ = 0;
+};
+
+// Reads one line from the keyboard (or redirected standard input) with the
+// editor. Ctrl-C and Ctrl-Break end the program through EndOnBreak; the end of
+// redirected input raises "Input past end of file" at `where`.
+std::string EditLine(Console& console, std::source_location where = std::source_location::current());
+
+// The converter of InputText: one answer, bare or in double quotes.
+std::optional<std::string> TextRule(std::string_view line);
+
+// Prompt, line, new row, conversion; a refused line is reported and asked
+// again. `converter` takes the finished line and gives an optional value; a
+// RuntimeError it raises is reported by its message before "Redo from start".
+template <class Converter>
+auto PromptedEntry(Console& console, std::string_view prompt, Converter&& converter,
+                   std::source_location where = std::source_location::current())
+    -> typename std::invoke_result_t<Converter&, std::string_view>::value_type {
+  for (;;) {
+    console.WriteText(prompt);
+    const std::string line = EditLine(console, where);
+    console.NewLine();
+    try {
+      if (auto value = converter(std::string_view(line))) return *std::move(value);
+    } catch (const RuntimeError& raised) {
+      console.NewLine();
+      console.WriteText(ErrorMessage(raised.number()));
+    }
+    console.NewLine();
+    console.WriteText("Redo from start");
+    console.NewLine();
+  }
+}
+
+}  // namespace kestrova::console
