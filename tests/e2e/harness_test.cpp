@@ -44,7 +44,7 @@ TEST(Harness, ReportsCursorStateBellAndPen) {
   VtermTerminal term(Shell(R"(printf '\033[?25l\033[4 q\a\a\033[1;5;34m')"));
   ASSERT_TRUE(term.WaitForExit());
   EXPECT_FALSE(term.CursorVisible());
-  EXPECT_EQ(term.CursorShape(), 2);  // underline
+  EXPECT_EQ(term.CursorShape(), kCursorUnderline);
   EXPECT_EQ(term.Bells(), 2);
   const CellView pen = term.Pen();
   EXPECT_TRUE(pen.bold);

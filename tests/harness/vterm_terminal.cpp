@@ -273,12 +273,26 @@ void VtermTerminal::Signal(int signo) const {
   if (!status_) ::kill(pid_, signo);
 }
 
+void VtermTerminal::SignalForeground(int signo) const {
+  const pid_t group = ::tcgetpgrp(master_);
+  if (group <= 0) Fail("tcgetpgrp");
+  ::kill(-group, signo);
+}
+
 void VtermTerminal::Hangup() {
   if (master_ >= 0) ::close(master_);
   master_ = -1;
   // The harness's own terminal side would keep the terminal alive.
   if (slave_ >= 0) ::close(slave_);
   slave_ = -1;
+}
+
+void VtermTerminal::WriteToTerminal(std::string_view bytes) {
+  if (slave_ < 0) throw std::logic_error("WriteToTerminal after Hangup");
+  const int flags = ::fcntl(slave_, F_GETFL);
+  ::fcntl(slave_, F_SETFL, flags | O_NONBLOCK);
+  WriteAll(slave_, bytes);
+  ::fcntl(slave_, F_SETFL, flags);
 }
 
 void VtermTerminal::WriteInput(std::string_view bytes) {

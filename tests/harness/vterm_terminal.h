@@ -36,6 +36,12 @@ struct Position {
 };
 std::ostream& operator<<(std::ostream& out, Position position);
 
+// Cursor shapes as the terminal reports them (DECSCUSR 0 and 1 to 2 give a
+// block, 3 and 4 an underline, 5 and 6 a bar).
+inline constexpr int kCursorBlock = 1;
+inline constexpr int kCursorUnderline = 2;
+inline constexpr int kCursorBar = 3;
+
 struct Colour {
   bool isDefault = false;  // the terminal's own default for this role (SGR 39 / 49)
   // The palette index when the terminal reports an indexed colour, or when an
@@ -100,8 +106,14 @@ class VtermTerminal {
   // (TIOCSWINSZ, which sends SIGWINCH), and resizes the emulated screen.
   void Resize(int rows, int columns);
   void Signal(int signo) const;
+  // Signals the terminal's foreground process group, as the terminal's own
+  // keys would (for a child run under a job-control shell).
+  void SignalForeground(int signo) const;
   // Closes the terminal side as when a terminal window is closed.
   void Hangup();
+  // Writes to the terminal as another program on it would (a shell while
+  // the child is stopped, say).
+  void WriteToTerminal(std::string_view bytes);
   // For Stream::kPipe input.
   void WriteInput(std::string_view bytes);
   void CloseInput();
@@ -128,7 +140,7 @@ class VtermTerminal {
   std::string ScreenText() const;
   Position Cursor() const;
   bool CursorVisible() const noexcept { return cursorVisible_; }
-  // VTERM_PROP_CURSORSHAPE_BLOCK, _UNDERLINE or _BAR_LEFT, as last set.
+  // kCursorBlock, kCursorUnderline or kCursorBar, as last set.
   int CursorShape() const noexcept { return cursorShape_; }
   bool CursorBlink() const noexcept { return cursorBlink_; }
   // The colours and attributes the next character written would get.
@@ -175,7 +187,7 @@ class VtermTerminal {
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
   bool cursorVisible_ = true;
-  int cursorShape_ = 1;
+  int cursorShape_ = kCursorBlock;
   bool cursorBlink_ = true;
   int bells_ = 0;
   std::string received_;

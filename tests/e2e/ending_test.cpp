@@ -1,0 +1,138 @@
+// How the program ends on a real terminal: the fatal report and its end
+// pause, and the terminal put back after every kind of ending.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <regex>
+#include <string>
+
+#include "tests/e2e/demo.h"
+
+namespace kestrova::testing {
+namespace {
+
+std::string Trimmed(std::string row) {
+  row.erase(row.find_last_not_of(' ') + 1);
+  return row;
+}
+
+TEST(Ending, FatalReportThenEndPauseThenAKeyEnds) {
+  VtermTerminal term(Demo("fatal"));
+  ASSERT_TRUE(term.WaitForText(8, "Hit any key to return to system")) << term.ScreenText();
+
+  // The cursor stood on row 5: the report starts a new row, and the pause
+  // leaves one empty row after it.
+  EXPECT_EQ(Trimmed(term.Row(1)), "Working out the results");
+  EXPECT_TRUE(std::regex_match(Trimmed(term.Row(6)),
+                               std::regex("Overflow in module DOMATH   at address [0-9A-F]{4}:[0-9A-F]{4}")))
+      << term.Row(6);
+  EXPECT_EQ(Trimmed(term.Row(7)), "");
+  EXPECT_EQ(Trimmed(term.Row(8)), "Hit any key to return to system");
+  EXPECT_EQ(term.TtyModes().c_lflag & ECHO, 0u) << "the key of the end pause is not echoed";
+
+  const auto status = PressUntilExit(term);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(status->IsExit(6)) << *status;
+  ExpectTerminalRestored(term);
+  EXPECT_EQ(term.Row(8).find('x'), std::string::npos);
+  EXPECT_EQ(term.Cursor().column, 1);
+  EXPECT_GT(term.Cursor().row, 8);
+}
+
+TEST(Ending, NormalEndLeavesTheCursorBelowWhatWasDrawn) {
+  VtermTerminal term(Demo("frame"));
+  ASSERT_TRUE(term.WaitForText(5, "\u255A")) << term.ScreenText();
+  term.SendKeys("x");
+  const auto status = term.WaitForExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(status->IsExit(0)) << *status;
+  ExpectTerminalRestored(term);
+  EXPECT_EQ(term.Cursor().column, 1);
+  EXPECT_GT(term.Cursor().row, LastDrawnRow(term)) << term.ScreenText();
+  EXPECT_EQ(LastDrawnRow(term), 5);  // nothing written at the end
+}
+
+// A signal that ends the program puts the terminal back first, and the
+// program still dies of that signal, as the shell expects.
+TEST(Ending, TerminatingSignalsRestoreTheTerminal) {
+  struct Case {
+    const char* scene;
+    int signo;
+  };
+  constexpr Case kCases[] = {
+      {"poll", SIGTERM},
+      {"poll", SIGHUP},
+      {"answer", SIGTERM},  // during line entry: cursor shown, editor waiting
+      {"answer", SIGHUP},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.scene) + " " + ::strsignal(c.signo));
+    VtermTerminal term(Demo(c.scene));
+    if (std::string(c.scene) == "answer") {
+      ASSERT_TRUE(term.WaitFor(EditorWaitsAt({4, 15}))) << term.ScreenText();
+      term.SendKeys("abc");
+      ASSERT_TRUE(term.WaitFor(EditorWaitsAt({4, 18}))) << term.ScreenText();
+    } else {
+      ASSERT_TRUE(term.WaitForText(1, "Waiting for a key")) << term.ScreenText();
+    }
+    EXPECT_FALSE(SameModes(term.TtyModes(), term.InitialModes())) << "raw mode while running";
+    term.Signal(c.signo);
+    const auto status = term.WaitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->IsSignal(c.signo)) << *status;
+    ExpectTerminalRestored(term);
+    EXPECT_EQ(term.Cursor().column, 1);
+    EXPECT_GT(term.Cursor().row, LastDrawnRow(term)) << term.ScreenText();
+  }
+}
+
+TEST(Ending, ClosedTerminalEndsTheProgram) {
+  for (const char* scene : {"poll", "answer"}) {
+    SCOPED_TRACE(scene);
+    VtermTerminal term(Demo(scene));
+    ASSERT_TRUE(term.WaitFor([](const VtermTerminal& t) { return LastDrawnRow(t) > 0; })) << term.ScreenText();
+    term.Hangup();
+    const auto status = term.WaitForExit();
+    ASSERT_TRUE(status.has_value()) << "still running after its terminal went away";
+  }
+}
+
+// Stopped from a job-control shell: the terminal is given back while the
+// program is stopped, and taken again, with the screen redrawn, on fg.
+TEST(Ending, StopGivesTheTerminalBackAndContinueRedraws) {
+  LaunchOptions shell;
+  shell.path = "/bin/sh";
+  shell.args = {"-i"};
+  shell.env.push_back("PS1=$ ");
+  VtermTerminal term(shell);
+  ASSERT_TRUE(term.WaitForText(1, "$ ")) << term.ScreenText();
+  term.SendKeys(std::string(KESTROVA_DEMO_PATH) + " frame\r");
+  ASSERT_TRUE(term.WaitForText(5, "\u255A")) << term.ScreenText();
+  const termios running = term.TtyModes();
+  EXPECT_FALSE(SameModes(running, term.InitialModes()));
+
+  term.SignalForeground(SIGTSTP);
+  ASSERT_TRUE(term.WaitForText("Stopped")) << term.ScreenText();
+  EXPECT_TRUE(SameModes(term.TtyModes(), term.InitialModes()));
+  EXPECT_TRUE(term.CursorVisible());
+  term.SendKeys("printf '\\033[H\\033[2J'\r");  // the user clears the screen meanwhile
+  ASSERT_TRUE(term.WaitFor([](const VtermTerminal& t) { return t.Row(5).find("\u255A") == std::string::npos; }));
+
+  term.SendKeys("fg\r");
+  ASSERT_TRUE(term.WaitForText(5, "\u255A")) << term.ScreenText();
+  EXPECT_EQ(Trimmed(term.Row(2)), "  ╔══════╗");
+  EXPECT_EQ(Trimmed(term.Row(1)), "");
+  EXPECT_TRUE(term.WaitFor([&running](const VtermTerminal& t) { return SameModes(t.TtyModes(), running); }));
+  EXPECT_FALSE(term.CursorVisible());
+
+  term.SendKeys("x");
+  ASSERT_TRUE(term.WaitFor([](const VtermTerminal& t) { return t.Row(t.Cursor().row).find("$ ") == 0; }))
+      << term.ScreenText();
+  ExpectTerminalRestored(term);
+  term.SendKeys("exit\r");
+  const auto status = term.WaitForExit();
+  ASSERT_TRUE(status.has_value());
+}
+
+}  // namespace
+}  // namespace kestrova::testing

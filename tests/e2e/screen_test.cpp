@@ -1,0 +1,135 @@
+// The text screen as a person sees it on a real terminal: glyphs, colours,
+// scrolling and the bell, drawn by the real host.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/e2e/demo.h"
+
+namespace kestrova::testing {
+namespace {
+
+std::string Trimmed(std::string row) {
+  row.erase(row.find_last_not_of(' ') + 1);
+  return row;
+}
+
+TEST(Screen, BoxDrawingCharactersStandInTheirCells) {
+  VtermTerminal term(Demo("frame"));
+  ASSERT_TRUE(term.WaitForText(5, "\u255A")) << term.ScreenText();
+
+  struct Expected {
+    int row;
+    int column;
+    char32_t glyph;
+  };
+  constexpr Expected kGlyphs[] = {
+      {2, 3, U'\u2554'}, {2, 4, U'\u2550'}, {2, 10, U'\u2557'},  // from codes 0xC9 0xCD 0xBB
+      {3, 3, U'\u2551'}, {3, 10, U'\u2551'},                      // 0xBA
+      {4, 3, U'\u255F'}, {4, 4, U'\u2500'}, {4, 10, U'\u2562'},  // 0xC7 0xC4 0xB6
+      {5, 3, U'\u255A'}, {5, 9, U'\u2550'}, {5, 10, U'\u255D'},  // 0xC8 0xCD 0xBC
+  };
+  for (const Expected& e : kGlyphs) {
+    EXPECT_EQ(term.Cell(e.row, e.column).glyph, e.glyph) << "at " << Position{e.row, e.column};
+  }
+  EXPECT_EQ(Trimmed(term.Row(2)), "  ╔══════╗");
+  EXPECT_EQ(Trimmed(term.Row(3)), "  ║ Box ║");
+  EXPECT_EQ(Trimmed(term.Row(4)), "  ╟──────╢");
+  EXPECT_EQ(Trimmed(term.Row(5)), "  ╚══════╝");
+  EXPECT_EQ(Trimmed(term.Row(1)), "");
+  EXPECT_FALSE(term.CursorVisible());  // hidden while the program polls for a key
+  EXPECT_TRUE(term.Cell(3, 5).fg.isDefault);  // white on black in the terminal's own colours
+  EXPECT_TRUE(term.Cell(3, 5).bg.isDefault);
+
+  term.SendKeys("x");
+  const auto status = term.WaitForExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(status->IsExit(0)) << *status;
+  ExpectTerminalRestored(term);
+  EXPECT_EQ(Trimmed(term.Row(2)), "  ╔══════╗");  // the end keeps what was drawn
+}
+
+TEST(Screen, ClearedInYellowOnBrownEveryCellIsYellowOnBrown) {
+  VtermTerminal term(Demo("colours"));
+  ASSERT_TRUE(term.WaitForText(12, "Yellow on brown")) << term.ScreenText();
+  EXPECT_EQ(term.Row(12).find("Yellow on brown"), 32u);
+
+  int wrong = 0;
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      const CellView cell = term.Cell(row, column);
+      const bool right = cell.fg.index == 11 && cell.bg.index == 3 && !cell.fg.isDefault && !cell.bg.isDefault &&
+                         !cell.blink && !cell.reverse;
+      if (!right && wrong++ == 0) {
+        ADD_FAILURE() << "first wrong cell at " << Position{row, column} << ": fg " << cell.fg.index << " bg "
+                      << cell.bg.index;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+
+  term.SendKeys("x");
+  const auto status = term.WaitForExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(status->IsExit(0)) << *status;
+  ExpectTerminalRestored(term);
+  EXPECT_EQ(term.Cell(1, 1).bg.index, 3);  // the cells keep their colours
+}
+
+TEST(Screen, ScrollMovesRowsOneTo24AndLeavesRow25) {
+  VtermTerminal term(Demo("scroll"));
+  ASSERT_TRUE(term.WaitForText(23, "Line 30")) << term.ScreenText();
+
+  // 30 lines printed from row 1: the last 23 stay, and row 24 is the blank
+  // row the last scroll brought in.
+  for (int row = 1; row <= 23; ++row) {
+    EXPECT_EQ(Trimmed(term.Row(row)), "Line " + std::to_string(row + 7)) << "row " << row;
+  }
+  EXPECT_EQ(Trimmed(term.Row(24)), "");
+  EXPECT_EQ(Trimmed(term.Row(25)), "Row 25 stays put");
+
+  const CellView text = term.Cell(1, 1);
+  EXPECT_EQ(text.fg.index, 15);
+  EXPECT_EQ(text.bg.index, 4);  // blue
+  for (int column = 1; column <= 80; ++column) {
+    ASSERT_EQ(term.Cell(24, column).bg.index, 4) << "row 24 is blank in the colours of the scroll, column " << column;
+    ASSERT_EQ(term.Cell(23, column).bg.index, 4) << "column " << column;
+  }
+  EXPECT_TRUE(term.Cell(25, 1).bg.isDefault);  // row 25 was written before the colour change
+  EXPECT_TRUE(term.Cell(25, 80).bg.isDefault);
+
+  term.SendKeys("x");
+  ASSERT_TRUE(term.WaitForExit().has_value());
+  ExpectTerminalRestored(term);
+}
+
+TEST(Screen, BeepRingsTheTerminalBellOnce) {
+  VtermTerminal term(Demo("bell"));
+  ASSERT_TRUE(term.WaitFor([](const VtermTerminal& t) { return t.Bells() > 0; })) << term.ScreenText();
+  EXPECT_EQ(Trimmed(term.Row(1)), "Bell");
+  term.SendKeys("x");
+  ASSERT_TRUE(term.WaitForExit().has_value());
+  EXPECT_EQ(term.Bells(), 1);
+}
+
+// After the program, a shell goes on writing on the same terminal: lines
+// wrap at the right edge again and the whole screen scrolls, row 25 included.
+TEST(Screen, TheTerminalWorksNormallyForWhatComesAfter) {
+  LaunchOptions options;
+  options.path = "/bin/sh";
+  options.args = {"-c",
+                  R"sh("$0" frame; i=1; while [ $i -le 30 ]; do echo "after $i"; i=$((i+1)); done; printf '%0100d|' 0)sh",
+                  KESTROVA_DEMO_PATH};
+  VtermTerminal term(options);
+  ASSERT_TRUE(term.WaitForText(5, "\u255A")) << term.ScreenText();
+  term.SendKeys("x");
+  const auto status = term.WaitForExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(Trimmed(term.Row(23)), "after 30") << term.ScreenText();
+  EXPECT_EQ(term.Row(24), std::string(80, '0'));
+  EXPECT_EQ(Trimmed(term.Row(25)), std::string(20, '0') + "|");
+  EXPECT_TRUE(term.Cell(25, 1).bg.isDefault);
+}
+
+}  // namespace
+}  // namespace kestrova::testing
