@@ -72,7 +72,7 @@ TEST(LineEditor, KeyScriptsGiveLineCursorAndScreen) {
       {"ctrl-right from the t", {"one two", kHome, kCtrlRight, kCtrlRight}, "one two", 7, "one two."},
       {"hyphen separates words, right", {"a-b", kHome, kCtrlRight}, "a-b", 2, "a-b."},
       {"hyphen separates words, left", {"a-b", kCtrlLeft, kCtrlLeft}, "a-b", 0, "a-b."},
-      {"digits are word characters", {"ab12 cd", kHome, kCtrlRight}, "ab12 cd", 5, "ab12 cd."},
+      {"digits are word characters", {"ab 12", kCtrlLeft}, "ab 12", 3, "ab 12."},
       {"ctrl-b and ctrl-f", {"one two", Ctrl('B'), Ctrl('B'), Ctrl('F')}, "one two", 4, "one two."},
       {"home then end", {"abc", kHome, kEnd}, "abc", 3, "abc."},
       {"ctrl-k and ctrl-n", {"abc", Ctrl('K'), "x", Ctrl('N'), "y"}, "xbcy", 4, "xbcy."},

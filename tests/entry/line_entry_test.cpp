@@ -147,10 +147,15 @@ TEST(InputText, PromptEndingInColumn80StartsTheAnswerOnTheNextRow) {
     console.Locate(13, 1);
     console.WriteText("XYZ");
     console.Locate(12, 71);
-    host.Type(c.typed + "\r");
+    std::pair<int, int> waitingAt{};
+    host.onWait = [&](MemoryHost& h) {
+      waitingAt = {console.screen().row(), console.screen().column()};
+      h.Type(c.typed + "\r");
+    };
     std::string answer;
     console.InputText("0123456789", answer);
     EXPECT_EQ(answer, c.typed);
+    EXPECT_EQ(waitingAt, std::make_pair(13, 1)) << "the cursor waits at the start of the next row";
     EXPECT_EQ(Trimmed(console.screen(), 13), c.row13);
     EXPECT_EQ(console.screen().row(), 14);
     EXPECT_EQ(console.screen().column(), 1);
