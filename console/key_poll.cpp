@@ -8,11 +8,11 @@ namespace {
 
 // An any-key wait is a loop of polls. The first few empty polls in a row
 // return at once; after them, a poll that finds nothing first sleeps in the
-// kernel until input arrives or kIdleWait runs out. The loop then wakes a few
-// hundred times a second at most, far below 1% of a core, and a key still ends
-// the wait as soon as it arrives, because the kernel wait ends with it.
+// kernel until input arrives or kIdleWait runs out. The loop then wakes about
+// a hundred times a second, well below 1% of a core, and a key still ends the
+// wait as soon as it arrives, because the kernel wait ends with it.
 constexpr int kBusyPolls = 4;
-constexpr std::chrono::milliseconds kIdleWait{5};
+constexpr std::chrono::milliseconds kIdleWait{10};
 
 struct ScanRange {
   std::uint8_t first;
