@@ -197,8 +197,8 @@ void LineEditor::PutBlock(const char* chars, std::size_t count) {
     console_.Beep();
     return;
   }
-  const auto first = text_.begin() + static_cast<std::ptrdiff_t>(at);
-  if (insert_) std::copy_backward(first, text_.begin() + static_cast<std::ptrdiff_t>(length_), text_.begin() + static_cast<std::ptrdiff_t>(newLength));
+  char* const first = text_.data() + at;
+  if (insert_) std::copy_backward(first, text_.data() + length_, text_.data() + newLength);
   std::copy(chars, chars + count, first);
   length_ = newLength;
   Redisplay(at, oldLength, at + count);
@@ -206,8 +206,8 @@ void LineEditor::PutBlock(const char* chars, std::size_t count) {
 
 void LineEditor::EraseAt(std::size_t at) noexcept {
   const std::size_t oldLength = length_;
-  const auto first = text_.begin() + static_cast<std::ptrdiff_t>(at);
-  std::copy(first + 1, text_.begin() + static_cast<std::ptrdiff_t>(length_), first);
+  char* const first = text_.data() + at;
+  std::copy(first + 1, text_.data() + length_, first);
   --length_;
   Redisplay(at, oldLength, at);
 }
