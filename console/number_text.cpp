@@ -1,14 +1,238 @@
 #include "console/number_text.h"
 
-#include <cstdio>
+#include <array>
+#include <bit>
+#include <string_view>
+
+#include "console/uint128.h"
+
+// The digits come from the exact binary value m * 2^e of the figure (m below
+// 2^24). For the decimal exponent q that leaves eight or nine digits, the
+// integer floor(m * 2^e / 10^q) is computed exactly with integer arithmetic
+// only; its first eight digits are the figure's eight leading digits, so
+// rounding on the eighth is exact whatever follows it.
 
 namespace kestrova::console {
+namespace {
 
-// Placeholder until the exact conversion lands.
+constexpr std::uint64_t kTenTo7 = 10'000'000;
+constexpr std::uint64_t kTenTo8 = 100'000'000;
+
+// --- Exact tables, computed by the compiler -----------------------------------
+
+constexpr Uint128 TimesFive(const Uint128& v) noexcept {
+  const Uint128 low = MultiplyFull(v.low, 5);
+  return {v.high * 5 + low.high, low.low};
+}
+
+constexpr int BitLength(const Uint128& v) noexcept { return 128 - LeadingZeros(v); }
+
+// 5^r for r = 0 to 53: the smallest subnormal, about 1.4E-45, needs r = 53 to
+// bring eight digits in front of the point; 5^53 < 2^124.
+constexpr int kMaxPowerOfFive = 53;
+constexpr auto kPowersOfFive = [] {
+  std::array<Uint128, kMaxPowerOfFive + 1> powers{};
+  powers[0] = {0, 1};
+  for (std::size_t r = 1; r < powers.size(); ++r) powers[r] = TimesFive(powers[r - 1]);
+  return powers;
+}();
+
+// ceil(2^shift / 5^q), with the shift that puts the value in [2^127, 2^128).
+struct Reciprocal {
+  Uint128 value;
+  int shift = 0;
+};
+
+constexpr Reciprocal CeilingReciprocal(const Uint128& divisor) noexcept {
+  const int shift = 127 + BitLength(divisor);
+  Uint128 quotient;
+  Uint128 remainder;
+  for (int bit = shift; bit >= 0; --bit) {  // long division of 2^shift
+    remainder = ShiftLeft(remainder, 1);
+    if (bit == shift) remainder.low |= 1u;
+    quotient = ShiftLeft(quotient, 1);
+    if (!Below(remainder, divisor)) {
+      remainder = Subtract(remainder, divisor);
+      quotient.low |= 1u;
+    }
+  }
+  if (remainder != Uint128{}) quotient = Add(quotient, {0, 1});
+  return {quotient, shift};
+}
+
+// q = 1 to 31: the largest figure, about 3.4E+38, has 39 digits in front of
+// the point.
+constexpr int kMaxReciprocal = 31;
+constexpr auto kReciprocalsOfFive = [] {
+  std::array<Reciprocal, kMaxReciprocal + 1> reciprocals{};
+  for (std::size_t q = 1; q < reciprocals.size(); ++q) reciprocals[q] = CeilingReciprocal(kPowersOfFive[q]);
+  return reciprocals;
+}();
+static_assert(kReciprocalsOfFive[kMaxReciprocal].value.high >> 63 == 1);
+
+// --- The eight leading digits --------------------------------------------------
+
+struct Uint192 {
+  std::array<std::uint64_t, 3> words{};  // lowest first
+};
+
+constexpr Uint192 MultiplySmall(std::uint32_t m, const Uint128& v) noexcept {
+  const Uint128 low = MultiplyFull(v.low, m);
+  const Uint128 high = MultiplyFull(v.high, m);
+  const std::uint64_t middle = low.high + high.low;
+  return {{low.low, middle, high.high + (middle < low.high ? 1u : 0u)}};
+}
+
+// The low 64 bits of v >> count, for count 0 to 191.
+constexpr std::uint64_t ShiftRight(const Uint192& v, int count) noexcept {
+  const auto word = static_cast<std::size_t>(count / 64);
+  const int bit = count % 64;
+  const std::uint64_t next = word + 1 < v.words.size() && bit != 0 ? v.words[word + 1] << (64 - bit) : 0;
+  return (v.words[word] >> bit) | next;
+}
+
+// floor(log10(2^n)), exact for |n| up to 400; a figure needs -149 to 127.
+constexpr int FloorLog10OfPowerOfTwo(int n) noexcept { return (n * 78913) >> 18; }
+
+// floor(m * 2^e / 10^q), exactly, when it is below 10^9.
+constexpr std::uint64_t TruncatedDigits(std::uint32_t m, int e, int q) noexcept {
+  if (q <= 0) {
+    // m * 2^e * 10^r = (m * 5^r) * 2^(e + r): an exact product, then a shift.
+    const int r = -q;
+    const Uint192 product = MultiplySmall(m, kPowersOfFive[static_cast<std::size_t>(r)]);
+    return e + r >= 0 ? product.words[0] << (e + r) : ShiftRight(product, -(e + r));
+  }
+  // Here e >= q, so N = m * 2^(e - q) is a whole number and the digits are
+  // floor(N / 5^q). With C = ceil(2^t / 5^q) >= 2^127, N * C / 2^t exceeds
+  // N / 5^q by less than N / 2^t < 10^9 / 2^127, itself below 1 / 5^q; the
+  // fraction of N / 5^q is a multiple of 1 / 5^q below 1, so the excess never
+  // reaches the next whole number and the floor is exact.
+  const Reciprocal& reciprocal = kReciprocalsOfFive[static_cast<std::size_t>(q)];
+  return ShiftRight(MultiplySmall(m, reciprocal.value), reciprocal.shift - (e - q));
+}
+
+// The significand of the rounded magnitude: digits d1..d7 (trailing zeros
+// included) and the point position p, the magnitude being 0.d1...d7 * 10^p.
+struct RoundedDigits {
+  std::uint32_t digits;
+  int pointPosition;
+};
+
+constexpr RoundedDigits RoundToSevenDigits(std::uint32_t m, int e) noexcept {
+  // With 2^(L-1) <= m * 2^e < 2^L, floor(log10) is this estimate or one more.
+  const int length = static_cast<int>(std::bit_width(m)) + e;
+  int pointPosition = FloorLog10OfPowerOfTwo(length - 1) + 1;
+  std::uint64_t digits = TruncatedDigits(m, e, pointPosition - 8);
+  if (digits >= kTenTo8) {
+    digits /= 10;  // floor(floor(x) / 10) = floor(x / 10)
+    ++pointPosition;
+  }
+  // Eight truncated digits: an eighth digit of 5 or more rounds up, so an
+  // exact half rounds away from zero and later digits play no part.
+  auto seven = static_cast<std::uint32_t>((digits + 5) / 10);
+  if (seven == kTenTo7) {  // 9999999 carried
+    seven = static_cast<std::uint32_t>(kTenTo7 / 10);
+    ++pointPosition;
+  }
+  return {seven, pointPosition};
+}
+
+// --- Layout --------------------------------------------------------------------
+
+class TextWriter {
+ public:
+  explicit TextWriter(NumberText& text) noexcept : text_(text) {}
+  void Put(char c) noexcept { text_.chars[text_.length++] = c; }
+  void Put(std::string_view chars) noexcept {
+    for (const char c : chars) Put(c);
+  }
+  void PutZeros(int count) noexcept {
+    for (int i = 0; i < count; ++i) Put('0');
+  }
+
+ private:
+  NumberText& text_;
+};
+
+// Plain form: no point when p >= n; no zero in front of a leading point.
+void PutPlain(TextWriter& out, std::string_view digits, int p) noexcept {
+  const int n = static_cast<int>(digits.size());
+  if (p >= n) {
+    out.Put(digits);
+    out.PutZeros(p - n);
+  } else if (p > 0) {
+    out.Put(digits.substr(0, static_cast<std::size_t>(p)));
+    out.Put('.');
+    out.Put(digits.substr(static_cast<std::size_t>(p)));
+  } else {
+    out.Put('.');
+    out.PutZeros(-p);
+    out.Put(digits);
+  }
+}
+
+// Exponent form: d1[.d2...dn]E+xx, the exponent p - 1 in two digits.
+void PutExponentForm(TextWriter& out, std::string_view digits, int p) noexcept {
+  out.Put(digits[0]);
+  if (digits.size() > 1) {
+    out.Put('.');
+    out.Put(digits.substr(1));
+  }
+  const int exponent = p - 1;
+  const int magnitude = exponent < 0 ? -exponent : exponent;
+  out.Put('E');
+  out.Put(exponent < 0 ? '-' : '+');
+  out.Put(static_cast<char>('0' + magnitude / 10));
+  out.Put(static_cast<char>('0' + magnitude % 10));
+}
+
+void PutFinite(TextWriter& out, std::uint32_t m, int e) noexcept {
+  const RoundedDigits rounded = RoundToSevenDigits(m, e);
+  std::array<char, 7> chars{};
+  std::uint32_t rest = rounded.digits;
+  for (auto it = chars.rbegin(); it != chars.rend(); ++it, rest /= 10) *it = static_cast<char>('0' + rest % 10);
+  std::size_t n = chars.size();
+  while (chars[n - 1] == '0') --n;  // d1 is never 0
+  const std::string_view digits(chars.data(), n);
+  const int p = rounded.pointPosition;
+  const bool exponentForm = p > 7 || p - static_cast<int>(n) < -7;
+  if (exponentForm) {
+    PutExponentForm(out, digits, p);
+  } else {
+    PutPlain(out, digits, p);
+  }
+}
+
+constexpr std::uint32_t kSignBit = 0x80000000u;
+constexpr std::uint32_t kExponentMask = 0x7F800000u;
+constexpr std::uint32_t kFractionMask = 0x007FFFFFu;
+constexpr std::uint32_t kIndefinite = 0xFFC00000u;  // the negative quiet NaN with only the top fraction bit
+
+// Not a figure: laid out as a plain number with p = 1, so "1#INF" reads 1.#INF.
+std::string_view NonFiniteDigits(std::uint32_t bits) noexcept {
+  if ((bits & kFractionMask) == 0) return "1#INF";
+  return bits == kIndefinite ? "1#IND" : "1#NAN";
+}
+
+}  // namespace
+
 NumberText FormatFigure(float figure) noexcept {
+  const auto bits = std::bit_cast<std::uint32_t>(figure);
+  const std::uint32_t field = (bits & kExponentMask) >> 23;
+  const std::uint32_t fraction = bits & kFractionMask;
   NumberText text;
-  const int n = std::snprintf(text.chars.data(), text.chars.size(), "% .7G", static_cast<double>(figure));
-  text.length = static_cast<std::uint8_t>(n < 0 ? 0 : (n > 12 ? 12 : n));
+  TextWriter out(text);
+  const bool zero = field == 0 && fraction == 0;
+  out.Put((bits & kSignBit) != 0 && !zero ? '-' : ' ');
+  if (zero) {
+    out.Put('0');
+  } else if (field == 0xFF) {
+    PutPlain(out, NonFiniteDigits(bits), 1);
+  } else if (field == 0) {
+    PutFinite(out, fraction, -149);  // subnormal
+  } else {
+    PutFinite(out, fraction | 0x00800000u, static_cast<int>(field) - 150);
+  }
   return text;
 }
 

@@ -1,0 +1,32 @@
+// The figure rule: how a finished line of numeric entry becomes a figure.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace kestrova::console {
+
+// What ScanNumber read. Positions in the line count from 1; the position one
+// past the last character means the line has ended.
+struct NumberScan {
+  double value = 0;          // the scan value (an infinity when `overflow`)
+  std::int32_t whole = 0;    // the whole-number value, meaningful when `isWhole`
+  bool isWhole = false;
+  bool overflow = false;
+  std::size_t end = 1;       // the first character not taken
+};
+
+// Reads one number from `line`, starting at position `start`. Base 10 reads
+// a decimal number and passes over blanks (space, tab, line feed, carriage
+// return) between its characters and behind it. Base 16 or 8 reads the digits
+// of an ampersand form: `start` is the first character after "&H", "&O" or
+// "&", and nothing is passed over.
+NumberScan ScanNumber(std::string_view line, std::size_t start, int base) noexcept;
+
+// The figure in `line`, or nullopt when the line is refused ("Redo from start").
+// Raises error::kOverflow or error::kTypeMismatch as run-time errors.
+std::optional<float> FigureRule(std::string_view line);
+
+}  // namespace kestrova::console
