@@ -98,15 +98,16 @@ void Number(Console& console) {
   WaitForAnyKey(console);
 }
 
-// Shows the codes of every polled key, one per row, until q.
+// Shows the codes of each polled key, numbered, alone on row 1, until q.
 void Keys(Console& console) {
   console.ClearScreen();
   console.PrintText("Press keys, q ends");
-  for (;;) {
+  for (int count = 1;; ++count) {
     kestrova::console::KeyText key;
     while ((key = console.PollKey()).empty()) {
     }
-    console.PrintText(KeyCodes(key));
+    console.ClearScreen();
+    console.PrintText(std::to_string(count) + ": " + KeyCodes(key));
     if (key.view() == "q") return;
   }
 }

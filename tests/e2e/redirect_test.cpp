@@ -1,0 +1,105 @@
+// Standard input or output redirected to a pipe or a file while the other
+// stays on the terminal, and both redirected.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include "tests/e2e/demo.h"
+
+namespace kestrova::testing {
+namespace {
+
+std::string Trimmed(std::string row) {
+  row.erase(row.find_last_not_of(' ') + 1);
+  return row;
+}
+
+const std::regex kLocation("[0-9A-F]{4}:[0-9A-F]{4}");
+
+TEST(Redirect, AnswersFromAPipeShowOnTheTerminal) {
+  LaunchOptions options = Demo("answer");
+  options.input = Stream::kPipe;
+  VtermTerminal term(options);
+  ASSERT_TRUE(term.WaitForText(4, "Answer?")) << term.ScreenText();
+  term.Signal(SIGINT);  // with no keyboard to break from, an interrupt is ignored
+  term.WriteInput("hello\r");
+  ASSERT_TRUE(term.WaitForText(5, "Answer [hello]")) << term.ScreenText();
+  EXPECT_EQ(Trimmed(term.Row(4)), "      Answer? hello");
+  term.CloseInput();  // the any-key wait reads the end of the input: a normal end
+  const auto status = term.WaitForExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(status->IsExit(0)) << *status;
+  ExpectTerminalRestored(term);
+}
+
+TEST(Redirect, BothRedirectedLeaveTheTerminalAlone) {
+  LaunchOptions options = Demo("answer");
+  options.input = Stream::kPipe;
+  options.output = Stream::kPipe;
+  VtermTerminal term(options);
+  term.WriteInput("hello\r");
+  term.CloseInput();
+  const auto status = term.WaitForExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(status->IsExit(0)) << *status;
+  EXPECT_EQ(term.Output(), "Answer? hello\r\nAnswer [hello]\r\n");
+  EXPECT_EQ(term.Received(), "");
+  EXPECT_TRUE(SameModes(term.TtyModes(), term.InitialModes()));
+}
+
+TEST(Redirect, TypedAnswersGoToRedirectedOutput) {
+  LaunchOptions options = Demo("answer");
+  options.output = Stream::kPipe;
+  VtermTerminal term(options);
+  ASSERT_TRUE(term.WaitFor([](const VtermTerminal& t) { return t.Output() == "Answer? "; }));
+  term.SendKeys("hi\r");
+  ASSERT_TRUE(term.WaitFor([](const VtermTerminal& t) { return t.Output().find("Answer [hi]") != std::string::npos; }))
+      << term.Output();
+  EXPECT_EQ(term.Output(), "Answer? hi\r\nAnswer [hi]\r\n");
+  term.SendKeys("x");
+  const auto status = term.WaitForExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(status->IsExit(0)) << *status;
+  EXPECT_TRUE(SameModes(term.TtyModes(), term.InitialModes()));
+  EXPECT_EQ(LastDrawnRow(term), 0) << term.ScreenText();  // the typing was not echoed
+}
+
+TEST(Redirect, FatalReportGoesToRedirectedOutputWithoutAPause) {
+  LaunchOptions options = Demo("fatal");
+  options.output = Stream::kPipe;
+  VtermTerminal term(options);
+  const auto status = term.WaitForExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(status->IsExit(6)) << *status;
+  const std::string prefix = "Working out the results\r\n\r\nOverflow in module DOMATH   at address ";
+  ASSERT_EQ(term.Output().substr(0, prefix.size()), prefix);
+  const std::string rest = term.Output().substr(prefix.size());
+  EXPECT_TRUE(std::regex_match(rest, std::regex("[0-9A-F]{4}:[0-9A-F]{4}\r\n"))) << rest;
+  ExpectTerminalRestored(term);
+}
+
+TEST(Redirect, InputEndingInsideALineIsReported) {
+  const std::string inputFile = ::testing::TempDir() + "e2e_partial_answer.txt";
+  std::ofstream(inputFile) << "hel";
+  LaunchOptions options = Demo("answer");
+  options.input = Stream::kFile;
+  options.inputFile = inputFile;
+  VtermTerminal term(options);
+  const auto status = term.WaitForExit();
+  std::remove(inputFile.c_str());
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(status->IsExit(62)) << *status;
+  EXPECT_EQ(Trimmed(term.Row(4)), "      Answer? hel");
+  const std::string report = Trimmed(term.Row(5));
+  EXPECT_EQ(report.rfind("Input past end of file in module ", 0), 0u) << report;
+  EXPECT_TRUE(std::regex_search(report, kLocation)) << report;
+  EXPECT_EQ(term.Row(7).find("Hit any key"), std::string::npos);
+  ExpectTerminalRestored(term);
+}
+
+}  // namespace
+}  // namespace kestrova::testing
