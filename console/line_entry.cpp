@@ -347,14 +347,3 @@ void Console::InputText(std::string_view prompt, std::string& answer, Where wher
 }
 
 }  // namespace kestrova::console
-
-namespace kestrova::console {
-
-// Stand-in until numeric entry lands.
-void Console::InputNumber(std::string_view prompt, float& figure, Where) {
-  WriteText(prompt);
-  figure = 0;
-  NewLine();
-}
-
-}  // namespace kestrova::console

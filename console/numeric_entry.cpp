@@ -1,0 +1,10 @@
+#include "console/figure_rule.h"
+#include "console/line_entry.h"
+
+namespace kestrova::console {
+
+void Console::InputNumber(std::string_view prompt, float& figure, Where where) {
+  figure = PromptedEntry(*this, prompt, FigureRule, where);
+}
+
+}  // namespace kestrova::console
