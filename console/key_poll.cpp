@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -8,11 +9,13 @@ namespace {
 
 // An any-key wait is a loop of polls. The first few empty polls in a row
 // return at once; after them, a poll that finds nothing first sleeps in the
-// kernel until input arrives or kIdleWait runs out. The loop then wakes about
-// a hundred times a second, well below 1% of a core, and a key still ends the
-// wait as soon as it arrives, because the kernel wait ends with it.
+// kernel until input arrives or its wait runs out: 5 ms at first, doubling
+// with each empty poll up to 40 ms. A long wait then wakes about 25 times a
+// second, far below 1% of a core, and a key still ends it as soon as it
+// arrives, because the kernel wait ends with the input.
 constexpr int kBusyPolls = 4;
-constexpr std::chrono::milliseconds kIdleWait{10};
+constexpr std::chrono::milliseconds kFirstIdleWait{5};
+constexpr int kIdleDoublings = 3;
 
 struct ScanRange {
   std::uint8_t first;
@@ -78,11 +81,11 @@ KeyText Console::PollKey() {
   }
   std::optional<KeyText> text = TakeReported(keyboard_);
   if (!text && emptyPolls_ >= kBusyPolls) {
-    keyboard_.Idle(kIdleWait);
+    keyboard_.Idle(kFirstIdleWait * (1 << std::min(emptyPolls_ - kBusyPolls, kIdleDoublings)));
     text = TakeReported(keyboard_);
   }
   if (!text) {
-    if (emptyPolls_ < kBusyPolls) ++emptyPolls_;
+    if (emptyPolls_ < kBusyPolls + kIdleDoublings) ++emptyPolls_;
     return kNoKey;
   }
   emptyPolls_ = 0;
