@@ -23,7 +23,7 @@ constexpr std::uint64_t kPowersOfTenTo18[] = {
 
 // 2^1024 - 2^970: the largest double plus half a unit in its last place, the
 // smallest magnitude that rounds to an infinite double.
-constexpr Extended kOverflowLimit = Extended::FromFields(false, Extended::kBias + 1023, 0xFFFFFFFFFFFFF800);
+constexpr Extended kOverflowLimit = Extended::FromFields(false, Extended::kBias + 1023, 0xFFFFFFFFFFFFFC00);
 
 // Integer parts past this are out of range for either sign.
 constexpr std::uint64_t kWholeLimit = std::uint64_t{1} << 31 | 1u;

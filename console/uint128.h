@@ -59,7 +59,8 @@ constexpr Uint128 ShiftRight(const Uint128& v, int count) noexcept {
 constexpr bool AnyBitBelow(const Uint128& v, int count) noexcept {
   if (count <= 0) return false;
   if (count >= 128) return v.high != 0 || v.low != 0;
-  if (count >= 64) return v.low != 0 || (v.high << (128 - count)) != 0;
+  if (count == 64) return v.low != 0;
+  if (count > 64) return v.low != 0 || (v.high << (128 - count)) != 0;
   return (v.low << (64 - count)) != 0;
 }
 

@@ -1,0 +1,109 @@
+// A slow, plainly exact formatter of figures for checking FormatFigure: the
+// figure's binary value m * 2^e is expanded into all of its decimal digits
+// with big integers in base 10^9 (m * 2^e when e >= 0, otherwise m * 5^-e
+// scaled by 10^e), and the number text is built from those digits as a
+// string. It shares no code with the formatter it checks.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kestrova::testing {
+
+class ExactFigureText {
+ public:
+  ExactFigureText() {
+    std::vector<std::uint32_t> power{1};
+    for (int e = 0; e <= 104; ++e) {
+      powersOfTwo_.push_back(power);
+      power = TimesSmall(power, 2);
+    }
+    power = {1};
+    for (int e = 0; e <= 149; ++e) {
+      powersOfFive_.push_back(power);
+      power = TimesSmall(power, 5);
+    }
+  }
+
+  // The number text of the figure with these bits.
+  std::string operator()(std::uint32_t bits) const {
+    const bool signBit = (bits >> 31) != 0;
+    const int field = static_cast<int>((bits >> 23) & 0xFF);
+    const std::uint32_t fraction = bits & 0x7FFFFF;
+    if (field == 0xFF) {
+      std::string digits = fraction == 0 ? "1#INF" : bits == 0xFFC00000u ? "1#IND" : "1#NAN";
+      return std::string(signBit ? "-" : " ") + digits.substr(0, 1) + "." + digits.substr(1);
+    }
+    if (field == 0 && fraction == 0) return " 0";
+    const std::uint32_t m = field == 0 ? fraction : fraction + 0x800000;
+    const int e = field == 0 ? -149 : field - 150;
+    // value = digits * 10^decimalExponent, exactly
+    const std::string all = Decimal(TimesSmall(e >= 0 ? powersOfTwo_[static_cast<std::size_t>(e)]
+                                                       : powersOfFive_[static_cast<std::size_t>(-e)],
+                                               m));
+    const int decimalExponent = e >= 0 ? 0 : e;
+    return std::string(signBit ? "-" : " ") + Layout(all, static_cast<int>(all.size()) + decimalExponent);
+  }
+
+ private:
+  static constexpr std::uint32_t kLimb = 1'000'000'000;
+
+  static std::vector<std::uint32_t> TimesSmall(const std::vector<std::uint32_t>& limbs, std::uint32_t factor) {
+    std::vector<std::uint32_t> result;
+    std::uint64_t carry = 0;
+    for (const std::uint32_t limb : limbs) {  // lowest limb first
+      const std::uint64_t t = std::uint64_t{limb} * factor + carry;
+      result.push_back(static_cast<std::uint32_t>(t % kLimb));
+      carry = t / kLimb;
+    }
+    while (carry != 0) {
+      result.push_back(static_cast<std::uint32_t>(carry % kLimb));
+      carry /= kLimb;
+    }
+    return result;
+  }
+
+  static std::string Decimal(const std::vector<std::uint32_t>& limbs) {
+    std::string text = std::to_string(limbs.back());
+    for (auto it = limbs.rbegin() + 1; it != limbs.rend(); ++it) {
+      const std::string part = std::to_string(*it);
+      text += std::string(9 - part.size(), '0') + part;
+    }
+    return text;
+  }
+
+  // `all` holds every digit of the magnitude, which is 0.all * 10^p.
+  static std::string Layout(std::string all, int p) {
+    all.resize(std::max<std::size_t>(all.size(), 8), '0');
+    std::string seven = all.substr(0, 7);
+    if (all[7] >= '5') {  // round half away from zero on the eighth digit alone
+      int i = 6;
+      while (i >= 0 && seven[static_cast<std::size_t>(i)] == '9') seven[static_cast<std::size_t>(i--)] = '0';
+      if (i < 0) {
+        seven = "1000000";
+        ++p;
+      } else {
+        ++seven[static_cast<std::size_t>(i)];
+      }
+    }
+    while (seven.back() == '0') seven.pop_back();
+    const int n = static_cast<int>(seven.size());
+    if (p > 7 || p - n < -7) {
+      const int x = p - 1;
+      std::string text = seven.substr(0, 1);
+      if (n > 1) text += "." + seven.substr(1);
+      const int magnitude = x < 0 ? -x : x;
+      return text + "E" + (x < 0 ? "-" : "+") + (magnitude < 10 ? "0" : "") + std::to_string(magnitude);
+    }
+    if (p >= n) return seven + std::string(static_cast<std::size_t>(p - n), '0');
+    if (p > 0) return seven.substr(0, static_cast<std::size_t>(p)) + "." + seven.substr(static_cast<std::size_t>(p));
+    return "." + std::string(static_cast<std::size_t>(-p), '0') + seven;
+  }
+
+  std::vector<std::vector<std::uint32_t>> powersOfTwo_;
+  std::vector<std::vector<std::uint32_t>> powersOfFive_;
+};
+
+}  // namespace kestrova::testing

@@ -1,0 +1,253 @@
+#include "console/figure_rule.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cfenv>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/errors.h"
+#include "console/number_text.h"
+
+namespace kestrova::console {
+namespace {
+
+// What the figure rule makes of a line, as one comparable text: the figure's
+// bits, "refused", or the error raised.
+std::string Outcome(const std::string& line) {
+  try {
+    const std::optional<float> figure = FigureRule(line);
+    if (!figure) return "refused";
+    char bits[16];
+    std::snprintf(bits, sizeof bits, "%08X", static_cast<unsigned>(std::bit_cast<std::uint32_t>(*figure)));
+    return bits;
+  } catch (const RuntimeError& raised) {
+    return std::string(ErrorMessage(raised.number()));
+  }
+}
+
+struct LineCase {
+  const char* line;
+  const char* outcome;
+};
+
+void ExpectOutcomes(const std::vector<LineCase>& cases) {
+  for (const LineCase& c : cases) EXPECT_EQ(Outcome(c.line), c.outcome) << "line [" << c.line << "]";
+}
+
+TEST(FigureRule, AcceptedLines) {
+  ExpectOutcomes({
+      {"2500", "451C4000"},
+      {"1.07", "3F88F5C3"},
+      {"   5.3   ", "40A9999A"},
+      {".21", "3E570A3D"},
+      {"-12", "C1400000"},
+      {"1 000", "447A0000"},
+      {"2 5 0 0 . 5", "451C4800"},
+      {"1.5E3", "44BB8000"},
+      {"1.5d3", "44BB8000"},
+      {"15e+2", "44BB8000"},
+      {"1 E 3", "447A0000"},
+      {"2E", "40000000"},
+      {"E5", "00000000"},
+      {"+", "00000000"},
+      {"-", "00000000"},
+      {".", "00000000"},
+      {"-0", "00000000"},
+      {"", "00000000"},
+      {"     ", "00000000"},
+      {"123456789", "4CEB79A3"},
+      {"99999999999999999999", "60AD78EC"},
+      {"3.4028235E38", "7F7FFFFF"},
+      {"1E-40", "000116C2"},
+      {"1E-45", "00000001"},
+      {"7E-46", "00000000"},
+      {"1E-50", "00000000"},
+      {"-1E-50", "80000000"},
+      {"5%", "40A00000"},
+      {"5!", "40A00000"},
+      {"5 #", "40A00000"},
+      {"&H1F", "41F80000"},
+      {"&h1f", "41F80000"},
+      {"&O17", "41700000"},
+      {"&17", "41700000"},
+      {"&HFFFF", "BF800000"},
+      {"&H8000", "C7000000"},
+      {"&HFFFF&", "477FFF00"},
+      {"&H10000", "47800000"},
+      {"&", "00000000"},
+      {"&H", "00000000"},
+  });
+}
+
+TEST(FigureRule, RefusedLines) {
+  ExpectOutcomes({
+      {"12abc", "refused"},  {"1,000", "refused"},   {"$5", "refused"},     {"5-", "refused"},
+      {"1.2.3", "refused"},  {"--5", "refused"},     {"5!!", "refused"},    {"1E5.5", "refused"},
+      {"&18", "refused"},    {"&H1F %", "refused"},  {"5%!", "refused"},
+      {"3.4028236E38", "Overflow"}, {"4E38", "Overflow"}, {"1E400", "Overflow"}, {"1E99999", "Overflow"},
+      {"5.5%", "Type mismatch"},    {"5.%", "Type mismatch"},   {"5E0%", "Type mismatch"},
+      {"40000%", "Type mismatch"},  {"%", "Type mismatch"},     {"3000000000&", "Type mismatch"},
+  });
+}
+
+TEST(FigureRule, ErrorsComeBeforeTheTestForTrailingText) {
+  ExpectOutcomes({
+      {"5.5% x", "Type mismatch"},
+      {"1E400 x", "Overflow"},
+      {"4E38,", "Overflow"},
+      {"1E400%", "Type mismatch"},  // the type mark is looked at first
+  });
+}
+
+TEST(FigureRule, EdgeCases) {
+  ExpectOutcomes({
+      {"16777217", "4B800000"},  // ties to even
+      {"0.1", "3DCCCCCD"},
+      {"1E-99999", "00000000"},  // a huge exponent is held to the range, never wrapped
+      {"-1E-99999", "80000000"},
+      {"32767%", "46FFFE00"},
+      {"-32768%", "C7000000"},
+      {"32768%", "Type mismatch"},
+      {"2147483647&", "4F000000"},
+      {"-2147483648&", "CF000000"},
+      {"2147483648&", "Type mismatch"},
+      {"0%", "00000000"},
+      {"&HFFFF%", "BF800000"},
+      {"&H10000%", "Type mismatch"},
+      {"&H7FFFFFFF&", "4F000000"},
+      {"&H80000000&", "Type mismatch"},
+      {"&H80000000", "CF000000"},
+      {"&HFFFFFFFF", "BF800000"},
+      {"&H100000000", "Overflow"},  // digits needing more than 32 bits
+      {"&H000000000000001F", "41F80000"},
+      {"&H100000000&", "Type mismatch"},
+      {"..", "00000000"},         // a second point before any digit is taken and ends the number
+      {"..5", "refused"},
+      {"- 5", "C0A00000"},
+      {"1E - 3", "3A83126F"},
+      {"1\t0\r\n", "41200000"},  // tabs, line feeds and carriage returns are passed over inside a number
+      {"2.5E+", "40200000"},
+      {"&H 1F", "refused"},        // nothing is passed over in an ampersand form
+      {"5&", "40A00000"},
+      {"5 6", "42600000"},       // blanks inside a decimal number are passed over
+      {"5.5!", "40B00000"},
+  });
+}
+
+TEST(FigureRule, DigitsAfterTheEighteenthOnlyMoveThePoint) {
+  EXPECT_EQ(Outcome("1234567890123456789012"), Outcome("1.234567890123456789E21"));
+  EXPECT_EQ(Outcome("1234567890123456789012"), Outcome("1.23456789012345678E21"));
+  EXPECT_EQ(Outcome("0.000000000000000000001234567890123456789999"), Outcome("1.23456789012345678E-21"));
+}
+
+TEST(FigureRule, ExponentMagnitudeStopsAt32767) {
+  // .000...01 with 32760 zeros is 10^-32761; an exponent that stops at 32767
+  // brings it back to 10^6, whatever digits follow.
+  const std::string tiny = "." + std::string(32760, '0') + "1E";
+  EXPECT_EQ(Outcome(tiny + "32767"), "49742400");
+  EXPECT_EQ(Outcome(tiny + "32768"), "49742400");
+  EXPECT_EQ(Outcome(tiny + "99999999999999999999"), "49742400");
+  const std::string huge = "1" + std::string(40000, '0');
+  EXPECT_EQ(Outcome(huge), "Overflow");
+  EXPECT_EQ(Outcome(huge + "E-32767"), "Overflow");
+  EXPECT_EQ(Outcome("." + std::string(40000, '0') + "1E32767"), "00000000");
+}
+
+TEST(FigureRule, RoundingModeOfTheProcessPlaysNoPart) {
+  std::mt19937 random(7);
+  std::vector<std::string> lines = {"0.1", "1.07", "3.4028235E38", "1E-40", "16777217", "-2.7182818284590452353"};
+  for (int i = 0; i < 2000; ++i) {
+    lines.push_back(std::to_string(random()) + "." + std::to_string(random()) + "E" +
+                    std::to_string(static_cast<int>(random() % 90) - 45));
+  }
+  std::vector<std::string> nearest;
+  for (const std::string& line : lines) nearest.push_back(Outcome(line));
+  for (const int mode : {FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    ASSERT_EQ(std::fesetround(mode), 0);
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(Outcome(lines[i]), nearest[i]) << lines[i];
+    std::fesetround(FE_TONEAREST);
+  }
+}
+
+TEST(FigureRule, TheTextOfAnyFigureReadsBackToTheSameText) {
+  std::mt19937 random(11);
+  for (int i = 0; i < 200000; ++i) {
+    const auto figure = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+    if (!std::isfinite(figure)) continue;
+    const std::string text(FormatFigure(figure).view());
+    const std::optional<float> read = FigureRule(text);
+    ASSERT_TRUE(read.has_value()) << text;
+    ASSERT_EQ(FormatFigure(*read).view(), text) << "bits " << std::hex << std::bit_cast<std::uint32_t>(figure);
+  }
+}
+
+struct ScanCase {
+  const char* line;
+  std::size_t start;
+  int base;
+  double value;
+  bool isWhole;
+  std::int32_t whole;
+  bool overflow;
+  std::size_t end;
+};
+
+TEST(ScanNumber, ValuesWholeNumbersAndEnds) {
+  const ScanCase cases[] = {
+      {"12 !", 1, 10, 12, true, 12, false, 4},
+      {"  -7  ", 1, 10, -7, true, -7, false, 7},
+      {"x 42", 2, 10, 42, true, 42, false, 5},
+      {"1.2.3", 1, 10, 1.2, false, 0, false, 4},   // the second point is not taken
+      {"..5", 1, 10, 0, false, 0, false, 3},       // taken, and the number ends
+      {"5E+", 1, 10, 5, false, 0, false, 4},
+      {"5-", 1, 10, 5, true, 5, false, 2},
+      {"-0", 1, 10, 0, true, 0, false, 3},
+      {"2147483647", 1, 10, 2147483647, true, 2147483647, false, 11},
+      {"-2147483648", 1, 10, -2147483648.0, true, INT32_MIN, false, 12},
+      {"2147483648", 1, 10, 2147483648.0, false, 0, false, 11},
+      {"99999999999", 1, 10, 99999999999.0, false, 0, false, 12},
+      {"1E400", 1, 10, HUGE_VAL, false, 0, true, 6},
+      {"1F&", 1, 16, 31, true, 31, false, 3},
+      {"FFFF&", 1, 16, 65535, true, 65535, false, 5},
+      {"FFFF", 1, 16, -1, true, -1, false, 5},
+      {"7FFFFFFF", 1, 16, 2147483647, true, 2147483647, false, 9},
+      {"80000000", 1, 16, -2147483648.0, false, INT32_MIN, false, 9},
+      {"123456789", 1, 8, 342391, true, 342391, false, 8},
+      {"1FFFFFFFF", 1, 16, HUGE_VAL, false, 0, true, 10},
+      {"1F 2", 1, 16, 31, true, 31, false, 3},
+  };
+  for (const ScanCase& c : cases) {
+    const NumberScan scan = ScanNumber(c.line, c.start, c.base);
+    EXPECT_EQ(scan.value, c.value) << c.line;
+    EXPECT_EQ(scan.isWhole, c.isWhole) << c.line;
+    if (c.isWhole) {
+      EXPECT_EQ(scan.whole, c.whole) << c.line;
+    }
+    EXPECT_EQ(scan.overflow, c.overflow) << c.line;
+    EXPECT_EQ(scan.end, c.end) << c.line;
+  }
+}
+
+TEST(ScanNumber, ZerosKeepTheWrittenSignOnlyWhenTheyComeFromRounding) {
+  EXPECT_FALSE(std::signbit(ScanNumber("-0", 1, 10).value));
+  EXPECT_FALSE(std::signbit(ScanNumber("-E5", 1, 10).value));
+  EXPECT_TRUE(std::signbit(ScanNumber("-1E-400", 1, 10).value));
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(ScanNumber("4.9406564584124654E-324", 1, 10).value), 1u);
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(ScanNumber("2E-324", 1, 10).value), 0u);
+}
+
+TEST(ScanNumber, OverflowLimitIsTheSmallestMagnitudeThatRoundsToAnInfiniteDouble) {
+  // 2^1024 - 2^970 = 1.797693134862315807937...E308
+  EXPECT_FALSE(ScanNumber("1.79769313486231570E308", 1, 10).overflow);
+  EXPECT_EQ(ScanNumber("1.79769313486231570E308", 1, 10).value, 1.7976931348623157E308);
+  EXPECT_TRUE(ScanNumber("1.7976931348623159E308", 1, 10).overflow);
+  EXPECT_TRUE(ScanNumber("-1.8E308", 1, 10).overflow);
+}
+
+}  // namespace
+}  // namespace kestrova::console
