@@ -28,6 +28,8 @@ std::optional<Key> Keyboard::TakeKey() {
   if (!KeyWaiting()) return std::nullopt;
   const Key key = keys_.front();
   keys_.pop_front();
+  afterCarriageReturn_ = lastWasCarriageReturn_;
+  lastWasCarriageReturn_ = key.IsChar('\r');
   return key;
 }
 

@@ -32,6 +32,10 @@ class Keyboard {
   // Empties the buffer, including what the host has not delivered yet.
   void DiscardAll();
 
+  // True when the key taken last came right after a carriage return: the LF
+  // of a CR LF line end.
+  bool lastTakenFollowsCarriageReturn() const noexcept { return afterCarriageReturn_; }
+
   // True once redirected standard input has ended and every key is taken.
   bool exhausted() const noexcept { return ended_ && keys_.empty(); }
 
@@ -42,6 +46,8 @@ class Keyboard {
   const Screen& screen_;
   std::deque<Key> keys_;
   bool ended_ = false;
+  bool lastWasCarriageReturn_ = false;
+  bool afterCarriageReturn_ = false;
 };
 
 }  // namespace kestrova::console

@@ -309,9 +309,14 @@ std::string EditLine(Console& console, std::source_location where) {
       Finish(console, editor);
       RaiseError(error::kInputPastEndOfFile, where);
     }
-    // Redirected input may end its lines in CR LF; the LF means nothing.
-    if (console.stdinRedirected() && key->IsChar('\n')) continue;
-    switch (editor.Feed(*key)) {
+    // A file of answers may end its lines in CR LF or, as POSIX text files
+    // do, in LF alone: the LF of a pair means nothing, a lone one is Enter.
+    Key typed = *key;
+    if (console.stdinRedirected() && typed.IsChar('\n')) {
+      if (keyboard.lastTakenFollowsCarriageReturn()) continue;
+      typed = Key::Char('\r');
+    }
+    switch (editor.Feed(typed)) {
       case LineEditor::Outcome::kGoOn:
         break;
       case LineEditor::Outcome::kDone:

@@ -17,11 +17,11 @@ constexpr std::chrono::milliseconds kEndPauseDelay{500};
 std::array<char, 9> FormatLocation(std::uint16_t module, std::uint_least32_t line) {
   constexpr std::string_view kHex = "0123456789ABCDEF";
   std::array<char, 9> text{};
-  const auto lineBits = static_cast<std::uint16_t>(line & 0xFFFFu);
-  for (int i = 0; i < 4; ++i) {
-    const auto shift = static_cast<unsigned>(12 - 4 * i);
-    text[static_cast<std::size_t>(i)] = kHex[(module >> shift) & 0xFu];
-    text[static_cast<std::size_t>(5 + i)] = kHex[(lineBits >> shift) & 0xFu];
+  const auto lineBits = static_cast<unsigned>(line & 0xFFFFu);
+  for (unsigned i = 0; i < 4; ++i) {
+    const unsigned shift = 12 - 4 * i;
+    text[i] = kHex[(unsigned{module} >> shift) & 0xFu];
+    text[5 + i] = kHex[(lineBits >> shift) & 0xFu];
   }
   text[4] = ':';
   return text;

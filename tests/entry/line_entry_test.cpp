@@ -278,7 +278,8 @@ TEST(EditLine, RedirectedInputOneKeyPerByte) {
   const RedirectedCase cases[] = {
       {"backspace", "ab\bc\r\n", {"ac"}},
       {"escape erases", "hello\x1bxy\r\n", {"xy"}},
-      {"line feed ignored", "a\nb\r", {"ab"}},
+      {"the line feed of CR LF means nothing", "a\r\nb\r\n", {"a", "b"}},
+      {"a lone line feed ends the line", "a\nb\n\n", {"a", "b", ""}},
       {"other control bytes by the key table", "ab\x02x\r", {"xb"}},
       {"two lines", "yes\r\nno\r\n", {"yes", "no"}},
   };
