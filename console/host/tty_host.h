@@ -3,15 +3,30 @@
 // restore that every ending passes through.
 #pragma once
 
+#include <unistd.h>
+
 #include <memory>
 
 #include "console/host.h"
+#include "console/host/terminal_traits.h"
 
 namespace kestrova::console::host {
+
+struct TtyHostOptions {
+  int input = STDIN_FILENO;
+  int output = STDOUT_FILENO;
+  // Where LC_ALL, LC_CTYPE, LANG and TERM are looked up; empty: the process's
+  // environment.
+  EnvironmentLookup environment;
+  // Handle SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGPIPE, SIGTSTP, SIGCONT and
+  // SIGWINCH. Only one host at a time may do so.
+  bool handleSignals = true;
+};
 
 class TtyHost final : public Host {
  public:
   TtyHost();   // takes the terminal: raw mode, signal handlers
+  explicit TtyHost(TtyHostOptions options);
   ~TtyHost() override;  // restores it if that has not happened yet
   TtyHost(const TtyHost&) = delete;
   TtyHost& operator=(const TtyHost&) = delete;

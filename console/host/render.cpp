@@ -1,0 +1,468 @@
+#include "console/host/render.h"
+
+#include <algorithm>
+#include <charconv>
+#include <string_view>
+
+#include "console/host/cp437.h"
+
+namespace kestrova::console::host {
+namespace {
+
+// The display's colour numbers are in the PC order (blue before red); SGR's
+// are in the ANSI order.
+constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
+
+constexpr std::uint8_t kPlainAttr = 7;  // white on black: the terminal's own colours
+constexpr Cell kPlainBlank{' ', kPlainAttr};
+
+// A run of changed blank cells this long is cheaper to erase than to write;
+// for ECH the run must also pay for the move past it afterwards.
+constexpr int kEraseMin = 3;
+constexpr int kEchMin = 10;
+
+constexpr std::array<std::string_view, 3> kNotice = {
+    "This window is too small.",
+    "Please make it at least",
+    "80 columns by 23 rows.",
+};
+
+constexpr bool IsPlainPair(std::uint8_t attr) noexcept { return (attr & 0x7F) == kPlainAttr; }
+
+// How a cell looks: every blank code shows a space, and a blank shows nothing
+// of its foreground or blink, only its background.
+constexpr Cell Look(Cell cell) noexcept {
+  if (!IsBlankCode(cell.ch)) return cell;
+  return Cell{' ', IsPlainPair(cell.attr) ? kPlainAttr : static_cast<std::uint8_t>(cell.attr & 0x70)};
+}
+
+void AppendNumber(int number, std::string& out) {
+  std::array<char, 12> digits{};
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+  out.append(digits.data(), end);
+}
+
+// CSI with one count, left out when it is 1 (the default of every sequence used).
+void AppendCsi(int count, char final, std::string& out) {
+  out += "\x1b[";
+  if (count != 1) AppendNumber(count, out);
+  out += final;
+}
+
+std::string CursorPosition(int row, int column) {
+  std::string out = "\x1b[";
+  if (row != 1 || column != 1) AppendNumber(row, out);
+  if (column != 1) {
+    out += ';';
+    AppendNumber(column, out);
+  }
+  out += 'H';
+  return out;
+}
+
+std::string Horizontal(int from, int to) {
+  std::string out;
+  if (to > from) {
+    AppendCsi(to - from, 'C', out);
+  } else if (to < from) {
+    AppendCsi(from - to, 'D', out);
+    if (from - to < static_cast<int>(out.size())) out.assign(static_cast<std::size_t>(from - to), '\b');
+  }
+  return out;
+}
+
+}  // namespace
+
+Renderer::Renderer(TerminalTraits traits, TerminalSize size) noexcept : traits_(traits) { Resize(size); }
+
+bool Renderer::tooSmall() const noexcept {
+  return size_.rows < kMinimumSize.rows || size_.columns < kMinimumSize.columns;
+}
+
+int Renderer::visibleRows() const noexcept { return std::min(size_.rows, kRows); }
+
+void Renderer::Resize(TerminalSize size) noexcept {
+  // A terminal that does not tell its size is taken to be the standard one.
+  size_ = size.rows > 0 && size.columns > 0 ? size : TerminalSize{};
+  Invalidate();
+}
+
+void Renderer::Invalidate() noexcept {
+  shows_ = Shows::kUnknown;
+  ForgetCursor();
+  regionBottom_ = 0;
+  cursorVisible_ = Known::kUnknown;
+  cursorShape_ = -1;
+}
+
+void Renderer::ForgetCursor() noexcept {
+  cursorRow_ = 0;
+  cursorColumn_ = 0;
+  penKnown_ = false;
+}
+
+Cell& Renderer::ShownAt(int row, int column) noexcept {
+  return shown_[static_cast<std::size_t>((row - 1) * kColumns + (column - 1))];
+}
+const Cell& Renderer::ShownAt(int row, int column) const noexcept {
+  return shown_[static_cast<std::size_t>((row - 1) * kColumns + (column - 1))];
+}
+
+bool Renderer::Same(int row, int column, const Screen& screen) const noexcept {
+  return rowKnown_[static_cast<std::size_t>(row - 1)] && ShownAt(row, column) == Look(screen.At(row, column));
+}
+
+// --- Colours -------------------------------------------------------------------
+
+Renderer::Pen Renderer::PenFor(std::uint8_t attr) const noexcept {
+  Pen pen;
+  pen.blink = (attr & 0x80) != 0;
+  if (IsPlainPair(attr)) return pen;
+  pen.foreground = attr & 0x0F;
+  pen.background = (attr >> 4) & 0x07;
+  pen.bold = traits_.eightColours && pen.foreground >= 8;
+  return pen;
+}
+
+namespace {
+
+struct SgrCodes {
+  bool eightColours;
+
+  int Foreground(int colour) const noexcept {
+    if (colour < 0) return 39;
+    if (colour < 8 || eightColours) return 30 + kAnsiColour[static_cast<std::size_t>(colour % 8)];
+    return 90 + kAnsiColour[static_cast<std::size_t>(colour - 8)];
+  }
+  static int Background(int colour) noexcept {
+    return colour < 0 ? 49 : 40 + kAnsiColour[static_cast<std::size_t>(colour)];
+  }
+};
+
+}  // namespace
+
+std::string Renderer::SgrTo(const Pen& to) const {
+  const SgrCodes codes{traits_.eightColours};
+  // The parameters that take the pen `from` to `to`.
+  auto changes = [&codes, &to](const Pen& from) {
+    std::string params;
+    auto add = [&params](int code) {
+      if (!params.empty()) params += ';';
+      AppendNumber(code, params);
+    };
+    if (from.bold != to.bold) add(to.bold ? 1 : 22);
+    if (codes.Foreground(from.foreground) != codes.Foreground(to.foreground)) add(codes.Foreground(to.foreground));
+    if (from.background != to.background) add(SgrCodes::Background(to.background));
+    if (from.blink != to.blink) add(to.blink ? 5 : 25);
+    return params;
+  };
+  // From a reset, which also serves when the pen is not known, or from the pen.
+  const std::string fromReset = changes(Pen{});
+  std::string best = fromReset.empty() ? "\x1b[m" : "\x1b[0;" + fromReset + "m";
+  if (penKnown_) {
+    const std::string params = changes(pen_);
+    if (params.size() + 3 < best.size()) best = "\x1b[" + params + "m";
+  }
+  return best;
+}
+
+void Renderer::AppendSgr(const Pen& want, bool blankOnly, std::string& out) {
+  if (penKnown_ && (blankOnly ? pen_.background == want.background : pen_ == want)) return;
+  Pen after = want;
+  std::string bytes = SgrTo(want);
+  if (blankOnly) {
+    // A blank needs only its background. The characters around it mostly
+    // share its colours, though, and taking them all now costs one more
+    // parameter instead of a sequence of its own later.
+    Pen background = penKnown_ ? pen_ : Pen{};
+    background.background = want.background;
+    std::string partial = SgrTo(background);
+    if (partial.size() + 3 < bytes.size()) {
+      bytes = std::move(partial);
+      after = background;
+    }
+  }
+  out += bytes;
+  pen_ = after;
+  penKnown_ = true;
+}
+
+// --- Cursor movement -------------------------------------------------------------
+
+// LF, CUU and CUD stop at or scroll with the margins, so they are used only
+// within the scroll region.
+bool Renderer::RelativeRowsOk(int from, int to) const noexcept {
+  return from == to || (regionBottom_ != 0 && from <= regionBottom_ && to <= regionBottom_);
+}
+
+// Bytes to write the cells from..to-1 of a row again as they are, or -1 when
+// they do not all show in the current pen.
+int Renderer::RewriteCost(int row, int from, int to) const noexcept {
+  if (!penKnown_ || !rowKnown_[static_cast<std::size_t>(row - 1)]) return -1;
+  int cost = 0;
+  for (int column = from; column < to; ++column) {
+    const Cell look = ShownAt(row, column);
+    const Pen pen = PenFor(look.attr);
+    const bool fits = IsBlankCode(look.ch) ? pen.background == pen_.background : pen == pen_;
+    if (!fits) return -1;
+    cost += Cp437Glyph(look.ch, traits_.utf8).length;
+  }
+  return cost;
+}
+
+void Renderer::AppendRewrite(int row, int from, int to, std::string& out) const {
+  for (int column = from; column < to; ++column) out += Cp437Glyph(ShownAt(row, column).ch, traits_.utf8).view();
+}
+
+void Renderer::MoveTo(int row, int column, std::string& out) {
+  if (cursorRow_ == row && cursorColumn_ == column) return;
+  std::string best = CursorPosition(row, column);
+  auto consider = [&best](std::string candidate) {
+    if (candidate.size() < best.size()) best = std::move(candidate);
+  };
+  bool rewrite = false;
+  if (cursorRow_ != 0 && RelativeRowsOk(cursorRow_, row)) {
+    std::string vertical;
+    if (row > cursorRow_) AppendCsi(row - cursorRow_, 'B', vertical);
+    if (row < cursorRow_) AppendCsi(cursorRow_ - row, 'A', vertical);
+    std::string fromColumnOne = "\r";
+    if (column > 1) AppendCsi(column - 1, 'C', fromColumnOne);
+    if (cursorColumn_ != 0) consider(vertical + Horizontal(cursorColumn_, column));
+    consider(vertical + fromColumnOne);
+    if (row > cursorRow_) {
+      // CR before the LFs: column 1 whether or not the terminal adds a CR to each LF.
+      consider("\r" + std::string(static_cast<std::size_t>(row - cursorRow_), '\n') + fromColumnOne.substr(1));
+    }
+    if (row == cursorRow_ && cursorColumn_ != 0 && column > cursorColumn_) {
+      const int cost = RewriteCost(row, cursorColumn_, column);
+      rewrite = cost >= 0 && cost < static_cast<int>(best.size());
+    }
+  }
+  if (rewrite) {
+    AppendRewrite(row, cursorColumn_, column, out);
+  } else {
+    out += best;
+  }
+  cursorRow_ = row;
+  cursorColumn_ = column;
+}
+
+// --- Drawing ---------------------------------------------------------------------
+
+void Renderer::SetRegion(int bottom, std::string& out) {
+  if (regionBottom_ == bottom) return;
+  if (bottom == size_.rows) {
+    out += "\x1b[r";
+  } else {
+    out += "\x1b[1;";
+    AppendNumber(bottom, out);
+    out += 'r';
+  }
+  regionBottom_ = bottom;
+  cursorRow_ = 1;  // setting the region homes the cursor
+  cursorColumn_ = 1;
+}
+
+void Renderer::Repaint(std::string& out) {
+  out += "\x1b[?25l\x1b[?7l";
+  cursorVisible_ = Known::kNo;
+  regionBottom_ = 0;
+  SetRegion(std::min(kScrollBottom, visibleRows()), out);
+  out += "\x1b[m\x1b[2J";
+  pen_ = Pen{};
+  penKnown_ = true;
+  shown_.fill(kPlainBlank);
+  rowKnown_.fill(true);
+  shows_ = Shows::kGrid;
+  drawn_ = true;
+}
+
+void Renderer::DrawNotice(std::string& out) {
+  out += "\x1b[?25l\x1b[?7l\x1b[m\x1b[r\x1b[2J";
+  const auto lines = std::min(static_cast<std::size_t>(size_.rows), kNotice.size());
+  for (std::size_t line = 0; line < lines; ++line) {
+    if (line > 0) out += "\r\n";
+    out += kNotice[line].substr(0, static_cast<std::size_t>(size_.columns));
+  }
+  ForgetCursor();
+  regionBottom_ = size_.rows;
+  cursorVisible_ = Known::kNo;
+  shows_ = Shows::kNotice;
+  drawn_ = true;
+  lowestUsedRow_ = static_cast<int>(lines);
+}
+
+void Renderer::ScrollUp(int bottom, int count, std::string& out) {
+  count = std::min(count, bottom);
+  SetRegion(bottom, out);
+  MoveTo(bottom, cursorColumn_ != 0 ? cursorColumn_ : 1, out);
+  out.append(static_cast<std::size_t>(count), '\n');
+  if (cursorColumn_ != 1) cursorColumn_ = 0;  // a terminal may add a CR to each LF
+
+  const auto shift = static_cast<std::size_t>(count);
+  const auto rows = static_cast<std::size_t>(bottom);
+  std::copy(shown_.begin() + static_cast<std::ptrdiff_t>(shift * kColumns),
+            shown_.begin() + static_cast<std::ptrdiff_t>(rows * kColumns), shown_.begin());
+  std::copy(rowKnown_.begin() + static_cast<std::ptrdiff_t>(shift), rowKnown_.begin() + static_cast<std::ptrdiff_t>(rows),
+            rowKnown_.begin());
+  // The rows scrolled in are blank in the pen's background on some terminals
+  // and in the default background on others: known only when those agree.
+  const bool plain = penKnown_ && pen_.background < 0;
+  for (std::size_t row = rows - shift; row < rows; ++row) {
+    rowKnown_[row] = plain;
+    std::fill_n(shown_.begin() + static_cast<std::ptrdiff_t>(row * kColumns), kColumns, kPlainBlank);
+  }
+}
+
+void Renderer::ReplayScrolls(const Screen& screen, std::string& out) {
+  const std::uint64_t latest = screen.scrollSerial();
+  if (latest == appliedScroll_) return;
+  if (latest - appliedScroll_ > Screen::kScrollMemory) {
+    Repaint(out);
+    return;
+  }
+  for (std::uint64_t serial = appliedScroll_ + 1; serial <= latest;) {
+    const int bottom = screen.scrollBottom(serial);
+    int count = 0;
+    for (; serial <= latest && screen.scrollBottom(serial) == bottom; ++serial) ++count;
+    ScrollUp(std::min(bottom, visibleRows()), count, out);
+  }
+}
+
+void Renderer::Put(int row, int column, Cell cell, std::string& out) {
+  MoveTo(row, column, out);
+  AppendSgr(PenFor(cell.attr), IsBlankCode(cell.ch), out);
+  const Cell look = Look(cell);
+  out += Cp437Glyph(look.ch, traits_.utf8).view();
+  ShownAt(row, column) = look;
+  // Autowrap is off: writing the last column leaves the cursor there.
+  cursorColumn_ = std::min(column + 1, size_.columns);
+}
+
+// ED ('J', to the end of the screen), EL ('K', to the end of the row) or ECH
+// ('X', `count` cells). Erased cells take the pen's background on some
+// terminals and the default one on others, so erasing is only done with the
+// default background, for cells that are to show it.
+void Renderer::Erase(int row, int column, char final, int count, std::string& out) {
+  MoveTo(row, column, out);
+  AppendSgr(Pen{}, true, out);
+  AppendCsi(final == 'X' ? count : 1, final, out);
+  const auto first = shown_.begin() + static_cast<std::ptrdiff_t>((row - 1) * kColumns + (column - 1));
+  auto last = shown_.begin() + static_cast<std::ptrdiff_t>(row * kColumns);
+  if (final == 'J') last = shown_.begin() + static_cast<std::ptrdiff_t>(visibleRows() * kColumns);
+  if (final == 'X') last = first + count;
+  std::fill(first, last, kPlainBlank);
+}
+
+void Renderer::DrawChanges(const Screen& screen, std::string& out) {
+  const int rows = visibleRows();
+  // Per row, the last column that is not to show a default blank.
+  std::array<int, kRows> lastInk{};
+  int lastInkRow = 0;
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      if (Look(screen.At(row, column)) != kPlainBlank) lastInk[static_cast<std::size_t>(row - 1)] = column;
+    }
+    if (lastInk[static_cast<std::size_t>(row - 1)] != 0) lastInkRow = row;
+  }
+  auto changedFrom = [&](int row, int column, int lastRow) {
+    int changed = 0;
+    for (int r = row; r <= lastRow; ++r) {
+      for (int c = r == row ? column : 1; c <= kColumns; ++c) changed += Same(r, c, screen) ? 0 : 1;
+    }
+    return changed;
+  };
+
+  bool eraseBelow = true;  // until it turns out not to pay
+  for (int row = 1; row <= rows; ++row) {
+    const int ink = lastInk[static_cast<std::size_t>(row - 1)];
+    for (int column = 1; column <= kColumns; ++column) {
+      if (Same(row, column, screen)) continue;
+      if (eraseBelow && (row > lastInkRow || (row == lastInkRow && column > ink))) {
+        if (changedFrom(row, column, rows) >= kEraseMin) {
+          Erase(row, column, 'J', 0, out);
+          std::fill(rowKnown_.begin(), rowKnown_.begin() + rows, true);
+          return;
+        }
+        eraseBelow = false;
+      }
+      if (column > ink && changedFrom(row, column, row) >= kEraseMin) {
+        Erase(row, column, 'K', 0, out);
+        break;
+      }
+      int run = 0;
+      while (column + run <= kColumns && Look(screen.At(row, column + run)) == kPlainBlank &&
+             !Same(row, column + run, screen)) {
+        ++run;
+      }
+      if (run >= kEchMin) {
+        Erase(row, column, 'X', run, out);
+        column += run - 1;
+        continue;
+      }
+      Put(row, column, screen.At(row, column), out);
+    }
+    rowKnown_[static_cast<std::size_t>(row - 1)] = true;
+  }
+}
+
+void Renderer::PlaceCursor(const Screen& screen, std::string& out) {
+  if (!screen.cursorVisible() || screen.row() > visibleRows()) {
+    if (cursorVisible_ != Known::kNo) out += "\x1b[?25l";
+    cursorVisible_ = Known::kNo;
+    return;
+  }
+  // Past the end of the row the cursor stands in column 80.
+  MoveTo(screen.row(), std::min(screen.column(), kColumns), out);
+  const int shape = static_cast<int>(screen.cursorShape());
+  if (cursorShape_ != shape) {
+    // DECSCUSR: blinking underline for the normal shape, blinking block for insert.
+    out += screen.cursorShape() == CursorShape::kNormal ? "\x1b[3 q" : "\x1b[1 q";
+    cursorShape_ = shape;
+  }
+  if (cursorVisible_ != Known::kYes) out += "\x1b[?25h";
+  cursorVisible_ = Known::kYes;
+}
+
+void Renderer::Update(const Screen& screen, std::string& out) {
+  if (tooSmall()) {
+    if (shows_ != Shows::kNotice) DrawNotice(out);
+    return;
+  }
+  if (shows_ == Shows::kGrid) {
+    ReplayScrolls(screen, out);
+  } else {
+    Repaint(out);
+  }
+  appliedScroll_ = screen.scrollSerial();
+  DrawChanges(screen, out);
+  PlaceCursor(screen, out);
+  lowestUsedRow_ = std::min(screen.row(), visibleRows());
+}
+
+std::string Renderer::RestoreSequence() const {
+  if (!drawn_) return {};
+  int lowest = lowestUsedRow_;
+  if (shows_ != Shows::kNotice) {
+    for (int row = visibleRows(); row > lowest; --row) {
+      const auto first = shown_.begin() + static_cast<std::ptrdiff_t>((row - 1) * kColumns);
+      const bool blank = rowKnown_[static_cast<std::size_t>(row - 1)] &&
+                         std::all_of(first, first + kColumns, [](Cell cell) { return cell == kPlainBlank; });
+      if (!blank) {
+        lowest = row;
+        break;
+      }
+    }
+  }
+  std::string out = "\x1b[m\x1b[r\x1b[?7h";
+  if (lowest + 1 > size_.rows) {
+    out += CursorPosition(size_.rows, 1);
+    out += "\r\n";  // below the last row: scroll one up
+  } else {
+    out += CursorPosition(lowest + 1, 1);
+  }
+  out += "\x1b[0 q\x1b[?25h";
+  return out;
+}
+
+}  // namespace kestrova::console::host

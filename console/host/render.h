@@ -1,0 +1,106 @@
+// Drawing the screen model on a terminal. The renderer remembers what the
+// terminal shows (cells, cursor, colours, modes) and turns that into the
+// current Screen with as few bytes as it can; it only produces bytes, and
+// the host writes them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "console/host/terminal_traits.h"
+#include "console/screen.h"
+
+namespace kestrova::console::host {
+
+struct TerminalSize {
+  int rows = kRows;
+  int columns = kColumns;
+  friend constexpr bool operator==(TerminalSize, TerminalSize) noexcept = default;
+};
+
+// The smallest terminal the grid is drawn on; a smaller one shows a notice.
+inline constexpr TerminalSize kMinimumSize{23, kColumns};
+
+class Renderer {
+ public:
+  explicit Renderer(TerminalTraits traits, TerminalSize size = {}) noexcept;
+
+  // Appends to `out` the bytes that make the terminal show `screen`: the
+  // 80x25 grid at the top-left (as many rows as fit), or a notice when the
+  // terminal is too small. Nothing when the terminal already shows it.
+  void Update(const Screen& screen, std::string& out);
+
+  // The terminal has a new size; the next update repaints.
+  void Resize(TerminalSize size) noexcept;
+  // What the terminal shows is no longer known; the next update repaints.
+  void Invalidate() noexcept;
+  // Something else has written to the terminal: cursor and colours are unknown.
+  void ForgetCursor() noexcept;
+
+  // The bytes that hand the terminal back: default colours, scroll region
+  // reset, autowrap on, the cursor in column 1 of the row below what was
+  // drawn, in its default shape and visible. Empty while nothing was drawn.
+  std::string RestoreSequence() const;
+
+  TerminalSize size() const noexcept { return size_; }
+  bool tooSmall() const noexcept;
+
+ private:
+  // The colours the terminal writes with; -1 is the terminal's default.
+  struct Pen {
+    int foreground = -1;
+    int background = -1;
+    bool blink = false;
+    bool bold = false;
+    friend constexpr bool operator==(const Pen&, const Pen&) noexcept = default;
+  };
+  enum class Shows : std::uint8_t { kUnknown, kGrid, kNotice };
+  enum class Known : std::int8_t { kUnknown = -1, kNo = 0, kYes = 1 };
+
+  int visibleRows() const noexcept;
+  Pen PenFor(std::uint8_t attr) const noexcept;
+  std::string SgrTo(const Pen& to) const;
+  void AppendSgr(const Pen& want, bool blankOnly, std::string& out);
+
+  void Repaint(std::string& out);
+  void DrawNotice(std::string& out);
+  void ReplayScrolls(const Screen& screen, std::string& out);
+  void ScrollUp(int bottom, int count, std::string& out);
+  void SetRegion(int bottom, std::string& out);
+  void DrawChanges(const Screen& screen, std::string& out);
+  bool DrawRow(int row, const Screen& screen, std::string& out);
+  void Put(int row, int column, Cell cell, std::string& out);
+  void Erase(int row, int column, char final, int count, std::string& out);
+  void PlaceCursor(const Screen& screen, std::string& out);
+
+  void MoveTo(int row, int column, std::string& out);
+  bool RelativeRowsOk(int from, int to) const noexcept;
+  int RewriteCost(int row, int from, int to) const noexcept;
+  void AppendRewrite(int row, int from, int to, std::string& out) const;
+
+  Cell& ShownAt(int row, int column) noexcept;
+  const Cell& ShownAt(int row, int column) const noexcept;
+  bool Same(int row, int column, const Screen& screen) const noexcept;
+
+  TerminalTraits traits_;
+  TerminalSize size_;
+  Shows shows_ = Shows::kUnknown;
+  bool drawn_ = false;  // anything sent at all, so there is something to restore
+
+  Screen::Grid shown_{};  // what each cell looks like on the terminal
+  std::array<bool, kRows> rowKnown_{};
+  std::uint64_t appliedScroll_ = 0;
+
+  int cursorRow_ = 0;  // 0: not known
+  int cursorColumn_ = 0;
+  bool penKnown_ = false;
+  Pen pen_;
+  int regionBottom_ = 0;  // 0: not known
+  Known cursorVisible_ = Known::kUnknown;
+  int cursorShape_ = -1;  // a CursorShape, or -1: not known
+
+  int lowestUsedRow_ = 1;  // where the model's cursor was, or the notice's last row
+};
+
+}  // namespace kestrova::console::host

@@ -1,0 +1,476 @@
+#include "console/host/render.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "console/host/cp437.h"
+#include "tests/render/vterm_display.h"
+
+namespace kestrova::console::host {
+namespace {
+
+using testing::VtermDisplay;
+
+constexpr std::array<int, 8> kAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// What a cell of the model must look like on the terminal.
+::testing::AssertionResult CellShows(const VtermDisplay& display, const Screen& screen, int row, int column,
+                                     TerminalTraits traits) {
+  const Cell cell = screen.At(row, column);
+  const auto shown = display.At(row, column);
+  const bool plain = (cell.attr & 0x7F) == 7;
+  const int fg = cell.attr & 0x0F;
+  const int bg = plain ? -1 : kAnsi[static_cast<std::size_t>((cell.attr >> 4) & 7)];
+  auto where = [&] { return "at row " + std::to_string(row) + ", column " + std::to_string(column) + ": "; };
+  if (shown.bg != bg) return ::testing::AssertionFailure() << where() << "background " << shown.bg << ", not " << bg;
+  if (IsBlankCode(cell.ch)) {
+    if (shown.ch != 0 && shown.ch != ' ') return ::testing::AssertionFailure() << where() << "not blank";
+    return ::testing::AssertionSuccess();
+  }
+  const std::uint32_t ch = traits.utf8 ? static_cast<std::uint32_t>(kCp437ToUnicode[cell.ch])
+                                       : static_cast<std::uint32_t>(kCp437ToAscii[cell.ch]);
+  int wantFg = -1;
+  if (!plain) wantFg = kAnsi[static_cast<std::size_t>(fg % 8)] + (fg >= 8 && !traits.eightColours ? 8 : 0);
+  const bool wantBold = !plain && traits.eightColours && fg >= 8;
+  if (shown.ch != ch) return ::testing::AssertionFailure() << where() << "U+" << std::hex << shown.ch << ", not U+" << ch;
+  if (shown.width != 1) return ::testing::AssertionFailure() << where() << "width " << shown.width;
+  if (shown.fg != wantFg) return ::testing::AssertionFailure() << where() << "foreground " << shown.fg << ", not " << wantFg;
+  if (shown.bold != wantBold) return ::testing::AssertionFailure() << where() << "bold " << shown.bold;
+  if (shown.blink != ((cell.attr & 0x80) != 0)) return ::testing::AssertionFailure() << where() << "blink " << shown.blink;
+  return ::testing::AssertionSuccess();
+}
+
+// The terminal shows the model: every cell of the rows that fit, and the cursor.
+::testing::AssertionResult Shows(const VtermDisplay& display, const Screen& screen, TerminalTraits traits,
+                                 int visibleRows) {
+  for (int row = 1; row <= visibleRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      auto result = CellShows(display, screen, row, column, traits);
+      if (!result) return result;
+    }
+  }
+  const bool visible = screen.cursorVisible() && screen.row() <= visibleRows;
+  if (display.cursorVisible() != visible) return ::testing::AssertionFailure() << "cursor visibility " << visible;
+  if (!visible) return ::testing::AssertionSuccess();
+  const int column = std::min(screen.column(), kColumns);
+  if (display.cursorRow() != screen.row() || display.cursorColumn() != column) {
+    return ::testing::AssertionFailure() << "cursor at " << display.cursorRow() << "," << display.cursorColumn()
+                                         << ", not " << screen.row() << "," << column;
+  }
+  const int shape = screen.cursorShape() == CursorShape::kNormal ? VTERM_PROP_CURSORSHAPE_UNDERLINE
+                                                                  : VTERM_PROP_CURSORSHAPE_BLOCK;
+  if (display.cursorShape() != shape) return ::testing::AssertionFailure() << "cursor shape " << display.cursorShape();
+  return ::testing::AssertionSuccess();
+}
+
+int Pick(std::mt19937& random, int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
+
+std::string RandomText(std::mt19937& random, int length) {
+  std::string text;
+  for (int i = 0; i < length; ++i) {
+    // Mostly printable ASCII and box drawing; now and then any code at all.
+    const int kind = Pick(random, 0, 9);
+    int code = Pick(random, 32, 126);
+    if (kind == 0) code = Pick(random, 0, 255);
+    if (kind == 1) code = Pick(random, 0xB3, 0xDA);
+    if (kind == 2) code = ' ';
+    text += static_cast<char>(code);
+  }
+  return text;
+}
+
+void RandomOperation(Screen& screen, std::mt19937& random) {
+  switch (Pick(random, 0, 13)) {
+    case 0:
+      screen.ClearScreen();
+      break;
+    case 1:
+      screen.Locate(Pick(random, 1, screen.functionKeyLine() ? kScrollBottom : kRows), Pick(random, 1, kColumns));
+      break;
+    case 2:
+      screen.SetColor(Pick(random, 0, 31), Pick(random, 0, 15), 0);
+      break;
+    case 3:
+      screen.SetColor(7, 0, 0);
+      break;
+    case 4:
+    case 5:
+      screen.WriteText(RandomText(random, Pick(random, 0, 90)));
+      break;
+    case 6:
+      screen.NewLine();
+      break;
+    case 7: {
+      std::string text = RandomText(random, Pick(random, 0, 20));
+      text += Pick(random, 0, 1) != 0 ? "\r\n" : "\n";
+      screen.Teletype(text);
+      break;
+    }
+    case 8:
+      screen.SetFunctionKeyLine(!screen.functionKeyLine());
+      break;
+    case 9:
+      screen.ShowCursor(Pick(random, 0, 1) != 0 ? CursorShape::kNormal : CursorShape::kInsert);
+      break;
+    case 10:
+      screen.HideCursor();
+      break;
+    case 11:
+      screen.PutChar(static_cast<std::uint8_t>(Pick(random, 32, 126)));
+      break;
+    case 12:
+      screen.StepBack();
+      break;
+    default:
+      for (int i = Pick(random, 1, 40); i > 0; --i) screen.NewLine();
+      break;
+  }
+}
+
+struct Terminal {
+  const char* name;
+  TerminalSize size;
+  TerminalTraits traits;
+  bool fillsWithDefault;  // scrolled-in rows blank in the default colours
+};
+
+constexpr Terminal kTerminals[] = {
+    {"xterm 80x25", {25, 80}, {true, false}, false},
+    {"tmux 80x25", {25, 80}, {true, false}, true},
+    {"ASCII 80x25", {25, 80}, {false, false}, true},
+    {"Linux console 80x25", {25, 80}, {true, true}, false},
+    {"24 rows", {24, 80}, {true, false}, true},
+    {"23 rows", {23, 80}, {true, false}, false},
+    {"100x30", {30, 100}, {true, false}, true},
+};
+
+// Random screen operations, updates after a few of them: after each update
+// the terminal shows exactly the model.
+TEST(Renderer, TerminalShowsTheModelAfterEveryUpdate) {
+  for (const Terminal& terminal : kTerminals) {
+    SCOPED_TRACE(terminal.name);
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+      SCOPED_TRACE("seed " + std::to_string(seed));
+      std::mt19937 random(seed);
+      Screen screen;
+      Renderer renderer(terminal.traits, terminal.size);
+      VtermDisplay display(terminal.size.rows, terminal.size.columns, terminal.fillsWithDefault);
+      const int visibleRows = std::min(terminal.size.rows, kRows);
+      for (int step = 0; step < 150; ++step) {
+        for (int i = Pick(random, 1, 8); i > 0; --i) RandomOperation(screen, random);
+        std::string bytes;
+        renderer.Update(screen, bytes);
+        display.Feed(bytes);
+        ASSERT_TRUE(Shows(display, screen, terminal.traits, visibleRows)) << "step " << step;
+        std::string again;
+        renderer.Update(screen, again);
+        ASSERT_EQ(again, "") << "a second update with nothing changed sends nothing";
+      }
+    }
+  }
+}
+
+// After a resize (to a size too small and back, say) the next update repaints.
+TEST(Renderer, RepaintsAfterResize) {
+  constexpr TerminalSize kSizes[] = {{25, 80}, {20, 80}, {25, 79}, {24, 80}, {40, 132}, {1, 1}, {25, 80}};
+  std::mt19937 random(7);
+  Screen screen;
+  Renderer renderer(TerminalTraits{}, kSizes[0]);
+  VtermDisplay display(kSizes[0].rows, kSizes[0].columns);
+  for (int round = 0; round < 3; ++round) {
+    for (const TerminalSize size : kSizes) {
+      SCOPED_TRACE(std::to_string(size.rows) + "x" + std::to_string(size.columns));
+      renderer.Resize(size);
+      display.Resize(size.rows, size.columns);
+      for (int i = 0; i < 20; ++i) RandomOperation(screen, random);
+      std::string bytes;
+      renderer.Update(screen, bytes);
+      display.Feed(bytes);
+      if (renderer.tooSmall()) {
+        EXPECT_EQ(display.At(1, 1).ch, U'T');  // the notice
+        EXPECT_FALSE(display.cursorVisible());
+      } else {
+        ASSERT_TRUE(Shows(display, screen, TerminalTraits{}, std::min(size.rows, kRows)));
+      }
+    }
+  }
+}
+
+// --- Exact bytes of the common updates ------------------------------------------
+
+class LeanUpdates : public ::testing::Test {
+ protected:
+  std::string Update() {
+    std::string bytes;
+    renderer.Update(screen, bytes);
+    return bytes;
+  }
+
+  Screen screen;
+  Renderer renderer{TerminalTraits{}};
+};
+
+TEST_F(LeanUpdates, FirstUpdateSetsUpTheTerminal) {
+  // Cursor hidden, autowrap off, scroll region 1-24, default colours, cleared.
+  EXPECT_EQ(Update(), "\x1b[?25l\x1b[?7l\x1b[1;24r\x1b[m\x1b[2J");
+}
+
+TEST_F(LeanUpdates, TypedCharacterAtTheCursorCostsTheCharacterAlone) {
+  struct Case {
+    int foreground, background;
+    std::uint8_t typed;
+    std::string_view bytes;
+  };
+  for (const Case& c : {Case{7, 0, '5', "5"}, Case{14, 6, '5', "5"}, Case{15, 1, '.', "."},
+                        Case{14, 6, 0xC4, "\u2500"}}) {
+    SCOPED_TRACE(c.bytes);
+    screen.SetColor(c.foreground, c.background, 0);
+    screen.ClearScreen();
+    screen.Locate(4, 7);
+    screen.WriteText("Miles per week? ");
+    screen.ShowCursor(CursorShape::kNormal);
+    (void)Update();
+    screen.PutChar(c.typed);
+    EXPECT_EQ(Update(), c.bytes);
+  }
+}
+
+// From where writing left the cursor (row 10, column 41) to one changed cell.
+TEST(RendererMoves, CursorMovesAreShort) {
+  struct Case {
+    int row, column;
+    std::string_view bytes;
+  };
+  const Case cases[] = {
+      {10, 42, " y"},                 // one blank written again beats ESC[C
+      {10, 46, "\x1b[5Cy"},           //
+      {10, 39, "\b\by"},              //
+      {10, 1, "\ry"},                 //
+      {11, 1, "\r\ny"},               //
+      {12, 1, "\r\n\ny"},              //
+      {12, 3, "\x1b[12;3Hy"},          // ties go to the absolute position
+      {13, 41, "\x1b[3By"},           //
+      {9, 41, "\x1b[Ay"},             //
+      {1, 1, "\x1b[Hy"},              //
+      {12, 80, "\x1b[12;80Hy"},       //
+      {25, 41, "\x1b[25;41Hy"},       // row 25 lies outside the scroll region
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.column));
+    Screen fresh;
+    Renderer renderer(TerminalTraits{});
+    std::string bytes;
+    fresh.Locate(10, 40);
+    fresh.WriteText("X");
+    renderer.Update(fresh, bytes);
+    fresh.Locate(c.row, c.column);
+    fresh.WriteText("y");
+    bytes.clear();
+    renderer.Update(fresh, bytes);
+    EXPECT_EQ(bytes, c.bytes);
+  }
+}
+
+TEST(RendererColours, EachAttributeFromTheDefaultColours) {
+  struct Case {
+    int foreground, background;
+    std::string_view sixteen, eight;
+  };
+  const Case cases[] = {
+      {7, 0, "", ""},  // white on black is the terminal's own colours
+      {14, 6, "\x1b[93;43m", "\x1b[1;33;43m"},
+      {23, 0, "\x1b[5m", "\x1b[5m"},  // blinking white on black
+      {15, 0, "\x1b[97;40m", "\x1b[1;37;40m"},
+      {0, 7, "\x1b[30;47m", "\x1b[30;47m"},
+      {1, 9, "\x1b[34;44m", "\x1b[34;44m"},  // background 9 shows as 1
+      {7, 1, "\x1b[37;44m", "\x1b[37;44m"},
+      {12, 0, "\x1b[91;40m", "\x1b[1;31;40m"},
+      {3, 4, "\x1b[36;41m", "\x1b[36;41m"},
+  };
+  for (const bool eight : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.foreground) + " on " + std::to_string(c.background));
+      Screen screen;
+      Renderer renderer(TerminalTraits{.utf8 = true, .eightColours = eight});
+      std::string bytes;
+      renderer.Update(screen, bytes);  // set up; the cursor is left at the top-left
+      screen.SetColor(c.foreground, c.background, 0);
+      screen.WriteText("x");
+      bytes.clear();
+      renderer.Update(screen, bytes);
+      EXPECT_EQ(bytes, std::string(eight ? c.eight : c.sixteen) + "x");
+    }
+  }
+}
+
+TEST_F(LeanUpdates, OneColourChangeForTextInOneColour) {
+  (void)Update();
+  screen.SetColor(14, 6, 6);
+  screen.ClearScreen();
+  for (int row = 0; row < 3; ++row) {
+    screen.Locate(row + 2, 5);
+    screen.WriteText("Fixed expense");
+  }
+  const std::string bytes = Update();
+  EXPECT_EQ(bytes.find("\x1b[93;43m"), bytes.rfind("\x1b[93;43m"));
+  EXPECT_EQ(bytes.find('m'), bytes.rfind('m'));
+}
+
+TEST_F(LeanUpdates, ClearInDefaultColoursErases) {
+  screen.Locate(12, 30);
+  screen.WriteText("some text");
+  (void)Update();
+  screen.ClearScreen();
+  EXPECT_EQ(Update(), "\x1b[9D\x1b[J");  // from the text's first cell: all above it is blank
+}
+
+// Scrolling uses the terminal's own scroll: an LF on the region's last row.
+TEST(RendererScroll, ScrollingRowsOneTo24IsOneLineFeed) {
+  struct Case {
+    int foreground, background;
+  };
+  for (const Case c : {Case{7, 0}, Case{14, 6}}) {
+    SCOPED_TRACE(c.background);
+    for (const bool fillsWithDefault : {false, true}) {
+      Screen screen;
+      Renderer renderer(TerminalTraits{});
+      VtermDisplay display(25, 80, fillsWithDefault);
+      screen.SetColor(c.foreground, c.background, 0);
+      screen.ClearScreen();
+      for (int row = 1; row <= 24; ++row) {
+        screen.WriteText("Row " + std::to_string(row) + std::string(60, '.'));
+        if (row < 24) screen.NewLine();
+      }
+      screen.Locate(25, 1);
+      screen.WriteText("bottom row stays");
+      std::string bytes;
+      renderer.Update(screen, bytes);
+      display.Feed(bytes);
+      const std::size_t repaint = bytes.size();
+
+      screen.Locate(24, 1);
+      screen.NewLine();
+      screen.WriteText("The new bottom row of the scroll area");
+      bytes.clear();
+      renderer.Update(screen, bytes);
+      display.Feed(bytes);
+      ASSERT_TRUE(Shows(display, screen, TerminalTraits{}, kRows));
+      EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 1);
+      EXPECT_EQ(bytes.find("\x1b[2J"), std::string::npos);
+      EXPECT_LT(bytes.size() * 10, repaint);
+    }
+  }
+}
+
+TEST(RendererScroll, WholeScreenScrollSwitchesTheRegionOnlyWhenNeeded) {
+  Screen screen;
+  Renderer renderer(TerminalTraits{});
+  VtermDisplay display(25, 80);
+  screen.Locate(25, 1);
+  screen.WriteText("last row");
+  std::string bytes;
+  renderer.Update(screen, bytes);
+  display.Feed(bytes);
+
+  screen.Teletype("\r\n\r\n");  // two scrolls of rows 1-25
+  bytes.clear();
+  renderer.Update(screen, bytes);
+  display.Feed(bytes);
+  ASSERT_TRUE(Shows(display, screen, TerminalTraits{}, kRows));
+  EXPECT_NE(bytes.find("\x1b[r"), std::string::npos);
+  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 2);
+
+  screen.Teletype("\r\n");
+  bytes.clear();
+  renderer.Update(screen, bytes);
+  EXPECT_EQ(bytes.find("\x1b[r"), std::string::npos) << "the region is already the whole screen";
+  display.Feed(bytes);
+
+  screen.Locate(24, 1);
+  screen.NewLine();
+  bytes.clear();
+  renderer.Update(screen, bytes);
+  display.Feed(bytes);
+  EXPECT_NE(bytes.find("\x1b[1;24r"), std::string::npos);
+  ASSERT_TRUE(Shows(display, screen, TerminalTraits{}, kRows));
+}
+
+TEST(RendererScroll, FarBehindRepaints) {
+  Screen screen;
+  Renderer renderer(TerminalTraits{});
+  std::string bytes;
+  renderer.Update(screen, bytes);
+  screen.Locate(24, 1);
+  for (std::uint64_t i = 0; i <= Screen::kScrollMemory; ++i) screen.NewLine();
+  bytes.clear();
+  renderer.Update(screen, bytes);
+  EXPECT_NE(bytes.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(bytes.find('\n'), std::string::npos);
+}
+
+TEST(RendererCursor, PastTheEndStandsInColumn80) {
+  Screen screen;
+  Renderer renderer(TerminalTraits{});
+  VtermDisplay display(25, 80);
+  screen.Locate(5, 75);
+  screen.WriteText("abcdef");
+  screen.ShowCursor(CursorShape::kInsert);
+  std::string bytes;
+  renderer.Update(screen, bytes);
+  display.Feed(bytes);
+  ASSERT_EQ(screen.column(), kPastEnd);
+  EXPECT_TRUE(Shows(display, screen, TerminalTraits{}, kRows));
+  EXPECT_EQ(display.cursorColumn(), 80);
+}
+
+// --- Handing the terminal back ------------------------------------------------------
+
+TEST(RendererRestore, CursorGoesBelowWhatWasDrawn) {
+  struct Case {
+    const char* name;
+    TerminalSize size;
+    int cursorRow;
+    int textRow;  // 0: none
+    std::string_view position;
+  };
+  const Case cases[] = {
+      {"cleared", {25, 80}, 1, 0, "\x1b[2H"},
+      {"text below the cursor", {25, 80}, 5, 10, "\x1b[11H"},
+      {"cursor below the text", {25, 80}, 12, 3, "\x1b[13H"},
+      {"text on the last row", {25, 80}, 1, 25, "\x1b[25H\r\n"},
+      {"taller terminal", {30, 80}, 25, 0, "\x1b[26H"},
+      {"24 rows, text on row 24", {24, 80}, 1, 24, "\x1b[24H\r\n"},
+      {"24 rows, text on unseen row 25", {24, 80}, 1, 25, "\x1b[2H"},
+      {"notice", {10, 40}, 20, 0, "\x1b[4H"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen screen;
+    Renderer renderer(TerminalTraits{}, c.size);
+    EXPECT_EQ(renderer.RestoreSequence(), "") << "nothing drawn, nothing to undo";
+    if (c.textRow != 0) {
+      screen.Locate(c.textRow, 1);
+      screen.WriteText("text");
+    }
+    screen.Locate(c.cursorRow, 1);
+    std::string bytes;
+    renderer.Update(screen, bytes);
+    EXPECT_EQ(renderer.RestoreSequence(),
+              "\x1b[m\x1b[r\x1b[?7h" + std::string(c.position) + "\x1b[0 q\x1b[?25h");
+  }
+}
+
+TEST(RendererRestore, BrownBlanksCountAsDrawn) {
+  Screen screen;
+  Renderer renderer(TerminalTraits{});
+  screen.SetColor(14, 6, 6);
+  screen.ClearScreen();
+  std::string bytes;
+  renderer.Update(screen, bytes);
+  EXPECT_NE(renderer.RestoreSequence().find("\x1b[25H\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kestrova::console::host
