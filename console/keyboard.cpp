@@ -25,12 +25,14 @@ bool Keyboard::KeyWaiting() {
 }
 
 std::optional<Key> Keyboard::TakeKey() {
-  if (!KeyWaiting()) return std::nullopt;
-  const Key key = keys_.front();
-  keys_.pop_front();
-  afterCarriageReturn_ = lastWasCarriageReturn_;
-  lastWasCarriageReturn_ = key.IsChar('\r');
-  return key;
+  for (;;) {
+    if (!KeyWaiting()) return std::nullopt;
+    const Key key = keys_.front();
+    keys_.pop_front();
+    const bool secondHalfOfLineEnd = lastWasCarriageReturn_ && key.IsChar('\n');
+    lastWasCarriageReturn_ = key.IsChar('\r');
+    if (!(secondHalfOfLineEnd && !host_.stdinIsTerminal())) return key;
+  }
 }
 
 std::optional<Key> Keyboard::WaitKey() {

@@ -18,7 +18,8 @@ class Keyboard {
   // True when a key is waiting; takes in whatever input is ready, without waiting.
   bool KeyWaiting();
 
-  // The oldest waiting key, without waiting.
+  // The oldest waiting key, without waiting. In redirected input a CR LF line
+  // end is one key, the CR: files of answers may be written either way.
   std::optional<Key> TakeKey();
 
   // The oldest key, waiting as long as it takes (the display is brought up to
@@ -32,10 +33,6 @@ class Keyboard {
   // Empties the buffer, including what the host has not delivered yet.
   void DiscardAll();
 
-  // True when the key taken last came right after a carriage return: the LF
-  // of a CR LF line end.
-  bool lastTakenFollowsCarriageReturn() const noexcept { return afterCarriageReturn_; }
-
   // True once redirected standard input has ended and every key is taken.
   bool exhausted() const noexcept { return ended_ && keys_.empty(); }
 
@@ -47,7 +44,6 @@ class Keyboard {
   std::deque<Key> keys_;
   bool ended_ = false;
   bool lastWasCarriageReturn_ = false;
-  bool afterCarriageReturn_ = false;
 };
 
 }  // namespace kestrova::console

@@ -309,13 +309,9 @@ std::string EditLine(Console& console, std::source_location where) {
       Finish(console, editor);
       RaiseError(error::kInputPastEndOfFile, where);
     }
-    // A file of answers may end its lines in CR LF or, as POSIX text files
-    // do, in LF alone: the LF of a pair means nothing, a lone one is Enter.
-    Key typed = *key;
-    if (console.stdinRedirected() && typed.IsChar('\n')) {
-      if (keyboard.lastTakenFollowsCarriageReturn()) continue;
-      typed = Key::Char('\r');
-    }
+    // A file of answers ends its lines in LF, as POSIX text files do, or in
+    // CR LF, which the keyboard already gives as the CR alone.
+    const Key typed = console.stdinRedirected() && key->IsChar('\n') ? Key::Char('\r') : *key;
     switch (editor.Feed(typed)) {
       case LineEditor::Outcome::kGoOn:
         break;
