@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <string_view>
 
@@ -30,10 +31,31 @@ class KeyDecoder {
   void Timeout(std::deque<Key>& keys);
 
  private:
-  // The decoder's own state; see key_decoder.cpp.
+  // An escape sequence longer than this is swallowed up to its final byte.
+  static constexpr unsigned kSequenceCapacity = 32;
+
+  void Decode(std::uint8_t byte, std::deque<Key>& keys);
+  void Take(char32_t character, std::deque<Key>& keys);
+  void Advance(char32_t last, std::deque<Key>& keys);
+  void Swallow(char32_t character, std::deque<Key>& keys);
+  void Settle(std::string_view sequence, std::deque<Key>& keys);
+  void Emit(Key key, std::deque<Key>& keys);
+  bool KeepInPaste(Key& key) noexcept;
+
   bool utf8_;
-  char buffer_[32] = {};
+  // A UTF-8 character in the making: its bits so far, the continuation bytes
+  // still missing and the range the next one must fall in.
+  char32_t utf8_value_ = 0;
+  std::uint8_t utf8_missing_ = 0;
+  std::uint8_t utf8_low_ = 0x80;
+  std::uint8_t utf8_high_ = 0xBF;
+  // An escape sequence in the making, from its Esc; a character beyond ASCII
+  // is kept as one byte 0x80, which no sequence contains.
+  char buffer_[kSequenceCapacity] = {};
   unsigned length_ = 0;
+  bool swallowing_ = false;  // inside a sequence too long for the buffer
+  bool pasting_ = false;     // between the bracketed paste markers
+  bool paste_after_cr_ = false;
 };
 
 }  // namespace kestrova::console::host

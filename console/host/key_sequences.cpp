@@ -193,8 +193,7 @@ SequenceLookup LookUpSequence(std::string_view bytes) noexcept {
 std::span<const KeySequence> KeySequenceTable() noexcept { return kSequences; }
 
 std::optional<PlainForm> StripModifier(std::string_view sequence) noexcept {
-  // The longest plain form is ESC [ + five digits + final byte.
-  if (sequence.size() < 4 || sequence.size() > 24 || sequence[0] != '\x1b') return {};
+  if (sequence.size() < 4 || sequence[0] != '\x1b') return {};
   const char final_byte = sequence.back();
   const std::string_view middle = sequence.substr(2, sequence.size() - 3);
   if (sequence[1] == '[') return StripCsi(middle, final_byte);

@@ -77,7 +77,7 @@ std::span<const KeySequence> KeySequenceTable() noexcept;
 // A complete sequence that carries a modifier parameter, reduced to the plain
 // form the table lists.
 struct PlainForm {
-  std::array<char, 16> bytes{};
+  std::array<char, 16> bytes{};  // at most ESC [, five digits and the final byte
   std::uint8_t length = 0;
   unsigned modifiers = 0;
   bool release = false;  // a key release (kitty protocol event type 3): no key
@@ -86,7 +86,7 @@ struct PlainForm {
 };
 
 // ESC [ n ; m ~ and ESC [ n ; m u become ESC [ n ~ and ESC [ n u; ESC [ 1 ; m X
-// (X a letter) becomes ESC O X, the form of the key without modifiers in
+// (X a capital letter) becomes ESC O X, the form of the key without modifiers in
 // application mode; ESC O m X becomes ESC O X. `m` may carry the kitty
 // protocol's event type as ESC [ n ; m : e. Empty for any other sequence.
 std::optional<PlainForm> StripModifier(std::string_view sequence) noexcept;
