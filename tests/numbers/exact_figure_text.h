@@ -33,8 +33,10 @@ class ExactFigureText {
     const int field = static_cast<int>((bits >> 23) & 0xFF);
     const std::uint32_t fraction = bits & 0x7FFFFF;
     if (field == 0xFF) {
-      std::string digits = fraction == 0 ? "1#INF" : bits == 0xFFC00000u ? "1#IND" : "1#NAN";
-      return std::string(signBit ? "-" : " ") + digits.substr(0, 1) + "." + digits.substr(1);
+      const char* word = fraction == 0 ? "#INF" : bits == 0xFFC00000u ? "#IND" : "#NAN";
+      std::string text(signBit ? "-1." : " 1.");
+      text += word;
+      return text;
     }
     if (field == 0 && fraction == 0) return " 0";
     const std::uint32_t m = field == 0 ? fraction : fraction + 0x800000;
@@ -44,7 +46,9 @@ class ExactFigureText {
                                                        : powersOfFive_[static_cast<std::size_t>(-e)],
                                                m));
     const int decimalExponent = e >= 0 ? 0 : e;
-    return std::string(signBit ? "-" : " ") + Layout(all, static_cast<int>(all.size()) + decimalExponent);
+    std::string text(signBit ? "-" : " ");
+    text += Layout(all, static_cast<int>(all.size()) + decimalExponent);
+    return text;
   }
 
  private:
@@ -69,7 +73,8 @@ class ExactFigureText {
     std::string text = std::to_string(limbs.back());
     for (auto it = limbs.rbegin() + 1; it != limbs.rend(); ++it) {
       const std::string part = std::to_string(*it);
-      text += std::string(9 - part.size(), '0') + part;
+      text.append(9 - part.size(), '0');
+      text += part;
     }
     return text;
   }
@@ -90,16 +95,32 @@ class ExactFigureText {
     }
     while (seven.back() == '0') seven.pop_back();
     const int n = static_cast<int>(seven.size());
+    std::string text;
     if (p > 7 || p - n < -7) {
       const int x = p - 1;
-      std::string text = seven.substr(0, 1);
-      if (n > 1) text += "." + seven.substr(1);
       const int magnitude = x < 0 ? -x : x;
-      return text + "E" + (x < 0 ? "-" : "+") + (magnitude < 10 ? "0" : "") + std::to_string(magnitude);
+      text += seven[0];
+      if (n > 1) {
+        text += '.';
+        text.append(seven, 1);
+      }
+      text += 'E';
+      text += x < 0 ? '-' : '+';
+      text += static_cast<char>('0' + magnitude / 10);
+      text += static_cast<char>('0' + magnitude % 10);
+    } else if (p >= n) {
+      text += seven;
+      text.append(static_cast<std::size_t>(p - n), '0');
+    } else if (p > 0) {
+      text.append(seven, 0, static_cast<std::size_t>(p));
+      text += '.';
+      text.append(seven, static_cast<std::size_t>(p));
+    } else {
+      text += '.';
+      text.append(static_cast<std::size_t>(-p), '0');
+      text += seven;
     }
-    if (p >= n) return seven + std::string(static_cast<std::size_t>(p - n), '0');
-    if (p > 0) return seven.substr(0, static_cast<std::size_t>(p)) + "." + seven.substr(static_cast<std::size_t>(p));
-    return "." + std::string(static_cast<std::size_t>(-p), '0') + seven;
+    return text;
   }
 
   std::vector<std::vector<std::uint32_t>> powersOfTwo_;
