@@ -31,7 +31,7 @@ void Frame(Console& console) {
   console.Locate(2, 3);
   console.WriteText("\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xBB");  // top: double corners and line
   console.Locate(3, 3);
-  console.WriteText("\xBA Box \xBA");                     // double sides
+  console.WriteText("\xBA Box  \xBA");                    // double sides
   console.Locate(4, 3);
   console.WriteText("\xC7\xC4\xC4\xC4\xC4\xC4\xC4\xB6");  // single rule joining the double sides
   console.Locate(5, 3);

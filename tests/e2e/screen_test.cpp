@@ -33,7 +33,7 @@ TEST(Screen, BoxDrawingCharactersStandInTheirCells) {
     EXPECT_EQ(term.Cell(e.row, e.column).glyph, e.glyph) << "at " << Position{e.row, e.column};
   }
   EXPECT_EQ(Trimmed(term.Row(2)), "  ╔══════╗");
-  EXPECT_EQ(Trimmed(term.Row(3)), "  ║ Box ║");
+  EXPECT_EQ(Trimmed(term.Row(3)), "  ║ Box  ║");
   EXPECT_EQ(Trimmed(term.Row(4)), "  ╟──────╢");
   EXPECT_EQ(Trimmed(term.Row(5)), "  ╚══════╝");
   EXPECT_EQ(Trimmed(term.Row(1)), "");

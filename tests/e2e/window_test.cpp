@@ -14,7 +14,7 @@ std::string Trimmed(std::string row) {
 }
 
 bool FrameShown(const VtermTerminal& term) {
-  return Trimmed(term.Row(2)) == "  ╔══════╗" && Trimmed(term.Row(3)) == "  ║ Box ║" &&
+  return Trimmed(term.Row(2)) == "  ╔══════╗" && Trimmed(term.Row(3)) == "  ║ Box  ║" &&
          Trimmed(term.Row(4)) == "  ╟──────╢" && Trimmed(term.Row(5)) == "  ╚══════╝";
 }
 

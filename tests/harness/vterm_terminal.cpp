@@ -126,19 +126,30 @@ bool SameModes(const termios& a, const termios& b) {
 }
 
 VtermTerminal::VtermTerminal(LaunchOptions options) : rows_(options.rows), columns_(options.columns) {
+  // A test writing to a pipe its child has closed gets an error, not death.
+  ::signal(SIGPIPE, SIG_IGN);
   SetUpEmulator();
-  Start(options);
+  try {
+    Start(options);
+  } catch (...) {
+    Close();
+    throw;
+  }
 }
 
-VtermTerminal::~VtermTerminal() {
+VtermTerminal::~VtermTerminal() { Close(); }
+
+void VtermTerminal::Close() {
   if (!status_ && pid_ > 0) {
     ::kill(pid_, SIGKILL);
     Reap(true);
   }
-  for (int fd : {master_, slave_, inputPipe_, outputPipe_}) {
-    if (fd >= 0) ::close(fd);
+  for (int* fd : {&master_, &slave_, &inputPipe_, &outputPipe_}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
   }
-  vterm_free(vt_);
+  if (vt_ != nullptr) vterm_free(vt_);
+  vt_ = nullptr;
 }
 
 void VtermTerminal::SetUpEmulator() {

@@ -161,6 +161,7 @@ class VtermTerminal {
 
  private:
   void Start(const LaunchOptions& options);
+  void Close();
   void SetUpEmulator();
   // Waits up to `timeout` for output and reads all there is; true if any came.
   bool ReadOutput(std::chrono::milliseconds timeout);
