@@ -1,0 +1,245 @@
+// The worksheet as its users meet it: the real program in a terminal, the
+// answers typed with the keys a terminal sends, the panel read cell by cell.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/demo.h"
+
+namespace kestrova::testing {
+namespace {
+
+// The worked example, in the order the questions are asked.
+const std::vector<std::string> kWorkedExample{
+    "2000", "1.25", "5", "0", "0", "0", "0", "100", "0", "0", "0", "0", "1000",
+    "500", "1200", "600", "100", "50", "1500", "500", "999", "2", "25", "1.5", ".5", "10000"};
+
+constexpr Position kPromptStart{4, 7};
+
+LaunchOptions Worksheet() {
+  LaunchOptions options;
+  options.path = KESTROVA_PROGRAM_PATH;
+  return options;
+}
+
+std::string Cells(const VtermTerminal& term, int row, int column, int count) {
+  // Columns of a row as UTF-8 are not byte offsets; read cell by cell.
+  std::string text;
+  for (int c = column; c < column + count; ++c) {
+    const char32_t glyph = term.Cell(row, c).glyph;
+    text += glyph < 0x80 ? static_cast<char>(glyph) : '?';
+  }
+  return text;
+}
+
+// Types an answer once the editor waits on the prompt line after `prompt`.
+void Answer(VtermTerminal& term, std::string_view prompt, std::string_view answer) {
+  const int column = kPromptStart.column + static_cast<int>(prompt.size());
+  ASSERT_TRUE(term.WaitFor(EditorWaitsAt({kPromptStart.row, column}))) << prompt << "\n" << term.ScreenText();
+  term.SendKeys(answer);
+  term.SendKeys(keys::kEnter);
+}
+
+const std::vector<std::string> kPrompts{
+    "Enter miles per week:",
+    "Enter average fuel price per gallon i.e. 1.07:",
+    "Enter the average fuel mileage i.e 5.3:",
+    "Enter any additional fuel tax (per mile):",
+    "Enter maintenance expense (per mile) ex. .21:",
+    "Enter tire expense (per mile) ex. .21:",
+    "Enter workers comp. expense (per mile) ex. .21:",
+    "Enter meal expense (per week) ex. 128.17:",
+    "Enter co-driver pay per week:",
+    "Enter helper expense per week:",
+    "Enter lodging cost per week:",
+    "Enter miscelaneous expense per week:",
+    "Enter monthly tractor payment:",
+    "Enter tractor insurance per month:",
+    "Enter base plates and permit expenses per annum:",
+    "Enter hi-way use tax per annum:",
+    "Enter miscelaneous other expenses per month:",
+    "Enter stop charges per week:",
+    "Enter loaded miles per week:",
+    "Enter empty miles per week:",
+    "Enter fuel surcharge per annum:",
+    "Enter handling charge per 100 pounds:",
+    "Enter accessorials paid per week:",
+    "Enter average loaded pay per mile:",
+    "Enter average empty pay per mile:",
+    "Enter pounds of freight handled per week:",
+};
+
+void AnswerColour(VtermTerminal& term, std::string_view answer) {
+  ASSERT_TRUE(term.WaitFor(EditorWaitsAt({12, 64}))) << term.ScreenText();
+  term.SendKeys(answer);
+  term.SendKeys(keys::kEnter);
+}
+
+void AnswerAll(VtermTerminal& term, const std::vector<std::string>& answers) {
+  for (std::size_t i = 0; i < answers.size(); ++i) Answer(term, kPrompts[i], answers[i]);
+}
+
+bool IsYellowOnBrown(const CellView& cell) {
+  return !cell.fg.isDefault && !cell.bg.isDefault && cell.fg.index == 11 && cell.bg.index == 3;
+}
+
+TEST(Worksheet, WorkedExampleInColour) {
+  VtermTerminal term(Worksheet());
+  AnswerColour(term, "c");
+  AnswerAll(term, kWorkedExample);
+  ASSERT_TRUE(term.WaitForText(2, "PRESS ANY KEY TO CONTINUE")) << term.ScreenText();
+
+  EXPECT_EQ(term.Cell(1, 5).glyph, U'╔');
+  EXPECT_EQ(term.Cell(1, 40).glyph, U'═');
+  EXPECT_EQ(term.Cell(1, 73).glyph, U'╗');
+  EXPECT_EQ(term.Cell(3, 5).glyph, U'╟');
+  EXPECT_EQ(term.Cell(3, 73).glyph, U'╢');
+  EXPECT_EQ(term.Cell(22, 5).glyph, U'╚');
+  EXPECT_EQ(term.Cell(22, 73).glyph, U'╝');
+  for (int row = 4; row <= 21; ++row) {
+    EXPECT_EQ(term.Cell(row, 5).glyph, U'║') << row;
+    EXPECT_EQ(term.Cell(row, 73).glyph, U'║') << row;
+  }
+  EXPECT_EQ(Cells(term, 5, 7, 15), "Miles per week:");
+  EXPECT_EQ(Cells(term, 10, 42, 20), "Total Fixed Expense.");
+  EXPECT_EQ(Cells(term, 2, 28, 25), "PRESS ANY KEY TO CONTINUE");
+  EXPECT_EQ(Cells(term, 2, 7, 21), std::string(21, ' ')) << "the title is gone";
+
+  struct Place {
+    int row, column;
+    std::string text;
+  };
+  for (const Place& place : {Place{5, 22, " 2000 "}, Place{6, 30, " 1.25 "}, Place{7, 26, " 5 "},
+                             Place{12, 20, " 100 "}, Place{5, 63, " 1000 "}, Place{6, 60, " 500 "},
+                             Place{7, 58, " 1200 "}, Place{8, 59, " 600 "}, Place{9, 59, " 100 "},
+                             Place{12, 59, " 50 "}, Place{13, 60, " 1500 "}, Place{14, 59, " 500 "},
+                             Place{15, 62, " 999 "}, Place{16, 56, " 2 "}, Place{17, 59, " 25 "},
+                             Place{10, 62, " 21000 "}, Place{17, 31, " 31200 "}, Place{19, 35, " 145299 "},
+                             Place{21, 43, " 93099 "}}) {
+    EXPECT_EQ(Cells(term, place.row, place.column, static_cast<int>(place.text.size())), place.text)
+        << "row " << place.row << ", column " << place.column;
+  }
+  for (const Position at : {Position{1, 1}, Position{2, 30}, Position{10, 63}, Position{21, 45}, Position{25, 80}}) {
+    EXPECT_TRUE(IsYellowOnBrown(term.Cell(at.row, at.column))) << at;
+  }
+  EXPECT_FALSE(term.CursorVisible()) << "the cursor is hidden while the program waits for any key";
+
+  term.SendKeys("x");
+  ASSERT_TRUE(term.WaitFor(EditorWaitsAt({12, 59}))) << term.ScreenText();
+  EXPECT_EQ(Cells(term, 12, 20, 39), "Perform another (Y/N Then press enter):");
+  term.SendKeys("n");
+  term.SendKeys(keys::kEnter);
+  const auto status = term.WaitForExit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->IsExit(0)) << *status;
+  EXPECT_EQ(LastDrawnRow(term), 0) << term.ScreenText();
+  EXPECT_TRUE(term.Cell(12, 30).bg.isDefault) << "the screen is cleared in white on black, the terminal's colours";
+  ExpectTerminalRestored(term);
+}
+
+TEST(Worksheet, MonochromeLeavesTheTerminalsColours) {
+  VtermTerminal term(Worksheet());
+  AnswerColour(term, "m");
+  Answer(term, kPrompts[0], "2000");
+  ASSERT_TRUE(term.WaitForText(5, "Miles per week: 2000"));
+  for (const Position at : {Position{1, 5}, Position{5, 22}, Position{24, 1}}) {
+    const CellView cell = term.Cell(at.row, at.column);
+    EXPECT_TRUE(cell.fg.isDefault && cell.bg.isDefault) << at;
+  }
+}
+
+TEST(Worksheet, RefusedFiguresAndTheMileageCheck) {
+  VtermTerminal term(Worksheet());
+  AnswerColour(term, "c");
+
+  // Miles per week must be more than 0: bell, nothing echoed, asked again.
+  for (const char* refused : {"0", "-5"}) {
+    const int bells = term.Bells();
+    Answer(term, kPrompts[0], refused);
+    ASSERT_TRUE(term.WaitFor([&](const VtermTerminal& t) { return t.Bells() > bells; })) << refused;
+    EXPECT_EQ(Cells(term, 5, 22, 4), "    ") << refused;
+  }
+  // Not a number: "Redo from start" below the prompt line, the prompt again below it.
+  Answer(term, kPrompts[0], "12abc");
+  ASSERT_TRUE(term.WaitForText(6, "Redo from start")) << term.ScreenText();
+  ASSERT_TRUE(term.WaitFor(EditorWaitsAt({7, 22}))) << term.ScreenText();
+  term.SendKeys("3000");
+  term.SendKeys(keys::kEnter);
+  ASSERT_TRUE(term.WaitForText(5, "Miles per week: 3000"));
+
+  std::vector<std::string> answers(kWorkedExample.begin() + 1, kWorkedExample.begin() + 18);
+  for (std::size_t i = 0; i < answers.size(); ++i) Answer(term, kPrompts[i + 1], answers[i]);
+  Answer(term, kPrompts[18], "250000");
+  const int bells = term.Bells();
+  Answer(term, kPrompts[19], "400");
+  ASSERT_TRUE(term.WaitForText(4, "Loaded and empty miles do not equal miles per week (press any key)"));
+  ASSERT_TRUE(term.WaitFor([&](const VtermTerminal& t) { return t.Bells() > bells; }));
+  term.SendKeys(" ");
+  Answer(term, kPrompts[18], "2500");
+  Answer(term, kPrompts[19], "500");
+  ASSERT_TRUE(term.WaitFor(EditorWaitsAt({4, 7 + static_cast<int>(kPrompts[20].size())}))) << term.ScreenText();
+  EXPECT_EQ(Cells(term, 13, 60, 8), " 2500 0 ") << "the shorter value leaves the end of the earlier one";
+  EXPECT_EQ(Cells(term, 14, 59, 5), " 500 ");
+}
+
+TEST(Worksheet, QuestionsRefuseEmptyAndTwoLetterAnswers) {
+  VtermTerminal term(Worksheet());
+  for (const char* refused : {"", "cm"}) {
+    const int bells = term.Bells();
+    AnswerColour(term, refused);
+    ASSERT_TRUE(term.WaitFor([&](const VtermTerminal& t) { return t.Bells() > bells; })) << refused;
+  }
+  AnswerColour(term, "C");
+  AnswerAll(term, kWorkedExample);
+  ASSERT_TRUE(term.WaitForText(2, "PRESS ANY KEY TO CONTINUE"));
+  term.SendKeys("x");
+  const int bells = term.Bells();
+  for (const char* refused : {"", "yn"}) {
+    ASSERT_TRUE(term.WaitFor(EditorWaitsAt({12, 59}))) << term.ScreenText();
+    term.SendKeys(refused);
+    term.SendKeys(keys::kEnter);
+  }
+  ASSERT_TRUE(term.WaitFor(EditorWaitsAt({12, 59})));
+  EXPECT_EQ(term.Bells(), bells) << "the another-run question asks again without the bell";
+  term.SendKeys("Y\r");
+  AnswerColour(term, "m");
+  ASSERT_TRUE(term.WaitFor(EditorWaitsAt({4, 7 + static_cast<int>(kPrompts[0].size())})));
+  EXPECT_TRUE(IsYellowOnBrown(term.Cell(5, 22))) << "monochrome keeps the colours in force";
+}
+
+TEST(Worksheet, OverflowInTheYearlyResultsEndsWithItsReport) {
+  VtermTerminal term(Worksheet());
+  AnswerColour(term, "c");
+  auto answers = kWorkedExample;
+  answers[0] = "1E+37";
+  answers[18] = "1E+37";
+  answers[19] = "0";
+  AnswerAll(term, answers);
+  ASSERT_TRUE(term.WaitForText(8, "Hit any key to return to system")) << term.ScreenText();
+  EXPECT_EQ(Cells(term, 5, 22, 7), " 1E+37 ");
+  EXPECT_EQ(Cells(term, 6, 1, 44), "Overflow in module DOMATH   at address 0004:");
+  EXPECT_EQ(Cells(term, 17, 31, 3), "   ") << "no result is printed";
+  const auto status = PressUntilExit(term);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->IsExit(6)) << *status;
+  ExpectTerminalRestored(term);
+}
+
+TEST(Worksheet, OverflowInTheMileageSum) {
+  VtermTerminal term(Worksheet());
+  AnswerColour(term, "c");
+  auto answers = kWorkedExample;
+  answers[18] = "3E+38";
+  answers[19] = "3E+38";
+  AnswerAll(term, std::vector<std::string>(answers.begin(), answers.begin() + 20));
+  ASSERT_TRUE(term.WaitForText("Hit any key to return to system")) << term.ScreenText();
+  EXPECT_NE(term.ScreenText().find("Overflow in module INPUTNUM at address 0003:"), std::string::npos)
+      << term.ScreenText();
+  const auto status = PressUntilExit(term);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->IsExit(6)) << *status;
+}
+
+}  // namespace
+}  // namespace kestrova::testing
