@@ -295,7 +295,9 @@ void Renderer::DrawNotice(std::string& out) {
 void Renderer::ScrollUp(int bottom, int count, std::string& out) {
   count = std::min(count, bottom);
   SetRegion(bottom, out);
-  MoveTo(bottom, cursorColumn_ != 0 ? cursorColumn_ : 1, out);
+  // Any column will do: the one the cursor is in when it can go straight down.
+  const bool straightDown = cursorRow_ != 0 && cursorColumn_ != 0 && RelativeRowsOk(cursorRow_, bottom);
+  MoveTo(bottom, straightDown ? cursorColumn_ : 1, out);
   out.append(static_cast<std::size_t>(count), '\n');
   if (cursorColumn_ != 1) cursorColumn_ = 0;  // a terminal may add a CR to each LF
 

@@ -1,0 +1,105 @@
+#include "console/host/cp437.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cwchar>
+#include <set>
+#include <string>
+
+namespace kestrova::console::host {
+namespace {
+
+bool IsControl(char32_t code) { return code < 0x20 || (code >= 0x7F && code <= 0x9F); }
+
+TEST(Cp437, EveryCodeHasItsOwnPrintableGlyph) {
+  std::set<char32_t> seen;
+  for (int code = 0; code < 256; ++code) {
+    SCOPED_TRACE(code);
+    const auto byte = static_cast<std::uint8_t>(code);
+    const char32_t glyph = kCp437ToUnicode[byte];
+    const char ascii = kCp437ToAscii[byte];
+    EXPECT_FALSE(IsControl(glyph));
+    EXPECT_TRUE(ascii >= 0x20 && ascii <= 0x7E);
+    if (IsBlankCode(byte)) {
+      EXPECT_EQ(glyph, U' ');
+      EXPECT_EQ(ascii, ' ');
+      continue;
+    }
+    EXPECT_NE(glyph, U' ');
+    EXPECT_NE(ascii, ' ');
+    EXPECT_TRUE(seen.insert(glyph).second) << "a glyph shown for two codes";
+    if (code > 32 && code < 127) {
+      EXPECT_EQ(glyph, static_cast<char32_t>(code));
+      EXPECT_EQ(ascii, static_cast<char>(code));
+    }
+  }
+}
+
+TEST(Cp437, BoxDrawingAndBlocksComeFromTheirUnicodeBlocks) {
+  for (int code = 0xB0; code <= 0xDF; ++code) {
+    SCOPED_TRACE(code);
+    const char32_t glyph = kCp437ToUnicode[static_cast<std::size_t>(code)];
+    const bool shadeOrBlock = code <= 0xB2 || code >= 0xDB;
+    if (shadeOrBlock) {
+      EXPECT_TRUE(glyph >= 0x2580 && glyph <= 0x259F);
+    } else {
+      EXPECT_TRUE(glyph >= 0x2500 && glyph <= 0x257F);
+    }
+  }
+}
+
+TEST(Cp437, KnownGlyphsAndLookAlikes) {
+  struct Case {
+    std::uint8_t code;
+    char32_t glyph;
+    char ascii;
+  };
+  const Case cases[] = {
+      {0x01, U'\u263A', 'o'}, {0x03, U'\u2665', '*'}, {0x1B, U'\u2190', '<'}, {0x7F, U'\u2302', '^'},
+      {0x80, U'\u00C7', 'C'}, {0x9B, U'\u00A2', 'c'}, {0xB0, U'\u2591', '#'}, {0xB3, U'\u2502', '|'},
+      {0xBA, U'\u2551', '|'}, {0xBB, U'\u2557', '+'}, {0xBC, U'\u255D', '+'}, {0xC4, U'\u2500', '-'},
+      {0xC8, U'\u255A', '+'}, {0xC9, U'\u2554', '+'}, {0xCD, U'\u2550', '='}, {0xDA, U'\u250C', '+'},
+      {0xDB, U'\u2588', '#'}, {0xE1, U'\u00DF', 'B'}, {0xE3, U'\u03C0', 'p'}, {0xF8, U'\u00B0', 'o'},
+      {0xFB, U'\u221A', 'V'}, {0xFE, U'\u25A0', '#'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(kCp437ToUnicode[c.code], c.glyph);
+    EXPECT_EQ(Cp437Glyph(c.code, true).view(), EncodeUtf8(c.glyph).view());
+    EXPECT_EQ(Cp437Glyph(c.code, false).view(), std::string(1, c.ascii));
+  }
+}
+
+// A glyph that took two columns, or none, would shift the rest of its row.
+TEST(Cp437, EveryGlyphIsOneColumnWide) {
+  const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
+  for (int code = 1; code < 255; ++code) {
+    if (code == ' ') continue;
+    EXPECT_EQ(wcwidth(static_cast<wchar_t>(kCp437ToUnicode[static_cast<std::size_t>(code)])), 1) << code;
+  }
+  std::setlocale(LC_CTYPE, saved.c_str());
+}
+
+TEST(Utf8, EncodesEachLength) {
+  struct Case {
+    char32_t code;
+    std::string_view bytes;
+  };
+  const Case cases[] = {
+      {U'A', "A"},
+      {U'\u0080', "\xC2\x80"},
+      {U'\u00E9', "\xC3\xA9"},
+      {U'\u07FF', "\xDF\xBF"},
+      {U'\u0800', "\xE0\xA0\x80"},
+      {U'\u2500', "\xE2\x94\x80"},
+      {U'\uFFFD', "\xEF\xBF\xBD"},
+      {U'\U00010000', "\xF0\x90\x80\x80"},
+      {U'\U0010FFFF', "\xF4\x8F\xBF\xBF"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EncodeUtf8(c.code).view(), c.bytes) << static_cast<std::uint32_t>(c.code);
+}
+
+}  // namespace
+}  // namespace kestrova::console::host

@@ -1,0 +1,56 @@
+#include "console/host/terminal_traits.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace kestrova::console::host {
+namespace {
+
+using Environment = std::map<std::string, std::string>;
+
+TerminalTraits TraitsFor(const Environment& environment) {
+  return DetectTraits([&environment](const char* name) -> const char* {
+    const auto found = environment.find(name);
+    return found == environment.end() ? nullptr : found->second.c_str();
+  });
+}
+
+TEST(TerminalTraits, Utf8FromTheLocaleVariables) {
+  struct Case {
+    const char* name;
+    Environment environment;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"nothing set: the C locale", {}, false},
+      {"LANG", {{"LANG", "en_US.UTF-8"}}, true},
+      {"lower case, no hyphen", {{"LANG", "de_DE.utf8"}}, true},
+      {"LC_ALL comes first", {{"LC_ALL", "C"}, {"LANG", "en_US.UTF-8"}}, false},
+      {"then LC_CTYPE", {{"LC_CTYPE", "C.UTF-8"}, {"LANG", "C"}}, true},
+      {"empty ones do not count", {{"LC_ALL", ""}, {"LC_CTYPE", ""}, {"LANG", "fr_FR.UTF-8"}}, true},
+      {"POSIX", {{"LANG", "POSIX"}}, false},
+      {"another code set", {{"LANG", "en_US.ISO-8859-1"}}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TraitsFor(c.environment).utf8, c.utf8) << c.name;
+}
+
+TEST(TerminalTraits, EightColoursOnlyOnTheLinuxConsole) {
+  struct Case {
+    const char* term;  // null: TERM not set
+    bool eight;
+  };
+  const Case cases[] = {
+      {"linux", true}, {"linux-c", true}, {"xterm-256color", false}, {"screen", false},
+      {"tmux-256color", false}, {"", false}, {nullptr, false},
+  };
+  for (const Case& c : cases) {
+    Environment environment;
+    if (c.term != nullptr) environment["TERM"] = c.term;
+    EXPECT_EQ(TraitsFor(environment).eightColours, c.eight) << (c.term != nullptr ? c.term : "(unset)");
+  }
+}
+
+}  // namespace
+}  // namespace kestrova::console::host

@@ -1,0 +1,331 @@
+// The terminal host on a pseudo-terminal: raw mode and its restore, drawing,
+// reading keys, a terminal that goes away, redirected input and output, and
+// the signals (in a child process, which the signal ends or stops).
+#include "console/host/tty_host.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/render/vterm_display.h"
+
+namespace kestrova::console::host {
+namespace {
+
+class Pty {
+ public:
+  Pty() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    slave_ = ::open(ptsname(master_), O_RDWR | O_NOCTTY);
+    SetSize(25, 80);
+  }
+  ~Pty() {
+    CloseMaster();
+    if (slave_ >= 0) ::close(slave_);
+  }
+  Pty(const Pty&) = delete;
+  Pty& operator=(const Pty&) = delete;
+
+  bool ok() const { return master_ >= 0 && slave_ >= 0; }
+  int slave() const { return slave_; }
+
+  void SetSize(unsigned short rows, unsigned short columns) {
+    winsize size{};
+    size.ws_row = rows;
+    size.ws_col = columns;
+    ::ioctl(master_, TIOCSWINSZ, &size);
+  }
+  void Type(std::string_view bytes) { ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void CloseMaster() {
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+  }
+
+  // What the program has written, until `until` has arrived (or, with an
+  // empty `until`, until nothing more comes for a moment). Gives up after a
+  // few seconds so that a fault fails the test instead of hanging it.
+  std::string Output(std::string_view until = {}) {
+    std::string got;
+    for (int waited = 0; waited < 5000;) {
+      if (!until.empty() && got.find(until) != std::string::npos) break;
+      pollfd ready{master_, POLLIN, 0};
+      const int quiet = until.empty() ? 100 : 50;
+      if (::poll(&ready, 1, quiet) <= 0) {
+        if (until.empty()) break;
+        waited += quiet;
+        continue;
+      }
+      char bytes[4096];
+      const ssize_t count = ::read(master_, bytes, sizeof bytes);
+      if (count <= 0) break;
+      got.append(bytes, static_cast<std::size_t>(count));
+    }
+    return got;
+  }
+
+  termios Modes() const {
+    termios modes{};
+    tcgetattr(slave_, &modes);
+    return modes;
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+};
+
+const char* Utf8Environment(const char* name) {
+  const std::string_view wanted = name;
+  if (wanted == "LANG") return "C.UTF-8";
+  if (wanted == "TERM") return "xterm-256color";
+  return nullptr;
+}
+
+TtyHostOptions OnPty(const Pty& pty, bool handleSignals = false) {
+  return TtyHostOptions{pty.slave(), pty.slave(), Utf8Environment, handleSignals};
+}
+
+bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag && a.c_cflag == b.c_cflag;
+}
+
+constexpr std::string_view kRestoreTail = "\x1b[0 q\x1b[?25h";
+
+Screen ScreenWithText() {
+  Screen screen;
+  screen.SetColor(14, 6, 6);
+  screen.ClearScreen();
+  screen.Locate(3, 10);
+  screen.WriteText("Miles per week?");
+  return screen;
+}
+
+TEST(TtyHost, TakesRawModeAndGivesItBack) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  const termios found = pty.Modes();
+  {
+    TtyHost host(OnPty(pty));
+    EXPECT_TRUE(host.stdinIsTerminal());
+    EXPECT_TRUE(host.stdoutIsTerminal());
+    const termios raw = pty.Modes();
+    EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
+    Screen screen;
+    host.Restore(screen);
+    EXPECT_TRUE(SameModes(pty.Modes(), found));
+    host.Restore(screen);  // a second time changes nothing
+    EXPECT_TRUE(SameModes(pty.Modes(), found));
+  }
+  EXPECT_TRUE(SameModes(pty.Modes(), found));
+}
+
+TEST(TtyHost, DrawsTheScreenAndRestoresAtTheEnd) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  TtyHost host(OnPty(pty));
+  Screen screen = ScreenWithText();
+  host.Bell();
+  host.Present(screen);
+  const std::string drawn = pty.Output();
+  EXPECT_EQ(drawn.front(), '\a') << "the bell goes out with the update";
+  testing::VtermDisplay display(25, 80);
+  display.Feed(drawn);
+  EXPECT_EQ(display.At(3, 10).ch, U'M');
+  EXPECT_EQ(display.At(25, 80).bg, 3) << "brown";
+
+  host.Present(screen);
+  EXPECT_EQ(pty.Output(), "") << "nothing changed, nothing sent";
+  host.Restore(screen);
+  const std::string restored = pty.Output();
+  EXPECT_TRUE(restored.ends_with(kRestoreTail)) << ::testing::PrintToString(restored);
+  EXPECT_NE(restored.find("\x1b[?7h"), std::string::npos);
+}
+
+TEST(TtyHost, ReadsKeysAndWaitsNoLongerThanAsked) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  TtyHost host(OnPty(pty));
+  std::deque<Key> keys;
+  EXPECT_EQ(host.ReadKeys(keys, std::chrono::milliseconds(0)), InputStatus::kOk);
+  EXPECT_EQ(host.ReadKeys(keys, std::chrono::milliseconds(20)), InputStatus::kOk);
+  EXPECT_TRUE(keys.empty());
+  pty.Type("ab");
+  EXPECT_EQ(host.ReadKeys(keys, std::chrono::milliseconds(-1)), InputStatus::kOk);
+  while (keys.size() < 2 && host.ReadKeys(keys, std::chrono::milliseconds(-1)) == InputStatus::kOk) {
+  }
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0], Key::Char('a'));
+  EXPECT_EQ(keys[1], Key::Char('b'));
+}
+
+TEST(TtyHost, ATerminalThatGoesAwayEndsTheInput) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  TtyHost host(OnPty(pty));
+  pty.CloseMaster();
+  std::deque<Key> keys;
+  EXPECT_EQ(host.ReadKeys(keys, std::chrono::milliseconds(-1)), InputStatus::kTerminalLost);
+  EXPECT_EQ(host.ReadKeys(keys, std::chrono::milliseconds(-1)), InputStatus::kTerminalLost);
+}
+
+TEST(TtyHost, RedirectedInputIsOneKeyPerByteUntilItsEnd) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  TtyHost host(TtyHostOptions{pipeEnds[0], pty.slave(), Utf8Environment, false});
+  EXPECT_FALSE(host.stdinIsTerminal());
+  std::deque<Key> keys;
+  EXPECT_EQ(host.ReadKeys(keys, std::chrono::milliseconds(0)), InputStatus::kOk);
+  EXPECT_TRUE(keys.empty());
+  ASSERT_EQ(::write(pipeEnds[1], "7\r\x1b", 3), 3);
+  ::close(pipeEnds[1]);
+  EXPECT_EQ(host.ReadKeys(keys, std::chrono::milliseconds(-1)), InputStatus::kOk);
+  ASSERT_EQ(keys.size(), 3u);
+  EXPECT_EQ(keys[1], Key::Char('\r'));
+  EXPECT_EQ(keys[2], Key::Char(27));
+  EXPECT_EQ(host.ReadKeys(keys, std::chrono::milliseconds(-1)), InputStatus::kEndOfInput);
+  ::close(pipeEnds[0]);
+}
+
+TEST(TtyHost, RedirectedOutputGetsTheBytesAndNoScreen) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  {
+    TtyHost host(TtyHostOptions{pty.slave(), pipeEnds[1], Utf8Environment, false});
+    EXPECT_FALSE(host.stdoutIsTerminal());
+    const Screen screen = ScreenWithText();
+    host.WriteStdout("Miles per week? ");
+    host.Present(screen);
+    host.WriteStdout("500\r\n");
+    host.Restore(screen);
+  }
+  ::close(pipeEnds[1]);
+  std::string got;
+  char bytes[256];
+  for (ssize_t count; (count = ::read(pipeEnds[0], bytes, sizeof bytes)) > 0;) got.append(bytes, static_cast<std::size_t>(count));
+  ::close(pipeEnds[0]);
+  EXPECT_EQ(got, "Miles per week? 500\r\n");
+  EXPECT_EQ(pty.Output(), "") << "no display: nothing on the terminal";
+}
+
+// --- Signals, in a child process ------------------------------------------------------
+
+// Runs `body` in a child with the host on the pty's slave; returns its pid.
+template <typename Body>
+pid_t Child(const Pty& pty, Body body) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setpgid(0, 0);  // a stop must really stop it
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);  // SIGQUIT ends without a core file
+    {
+      TtyHost host(OnPty(pty, true));
+      body(host);
+    }
+    ::_exit(0);
+  }
+  return pid;
+}
+
+int WaitFor(pid_t pid, int options = 0) {
+  int status = 0;
+  ::waitpid(pid, &status, options);
+  return status;
+}
+
+void WaitForKeyQ(TtyHost& host) {
+  std::deque<Key> keys;
+  while (host.ReadKeys(keys, std::chrono::milliseconds(-1)) == InputStatus::kOk) {
+    for (const Key key : keys) {
+      if (key == Key::Char('q')) return;
+    }
+    keys.clear();
+  }
+}
+
+TEST(TtyHostSignals, FatalSignalRestoresAndEndsWithThatSignal) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(signal);
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    const termios found = pty.Modes();
+    const pid_t pid = Child(pty, [signal](TtyHost& host) {
+      const Screen screen = ScreenWithText();
+      host.Present(screen);
+      ::kill(::getpid(), signal);
+      ::_exit(99);  // not reached
+    });
+    const std::string output = pty.Output(kRestoreTail);
+    const int status = WaitFor(pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_TRUE(output.ends_with(kRestoreTail));
+    EXPECT_NE(output.find("\x1b[m\x1b[r\x1b[?7h\x1b[25H\r\n"), std::string::npos) << "below the brown screen";
+    EXPECT_TRUE(SameModes(pty.Modes(), found));
+  }
+}
+
+TEST(TtyHostSignals, StopRestoresAndContinueRepaints) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  const termios found = pty.Modes();
+  const pid_t pid = Child(pty, [](TtyHost& host) {
+    const Screen screen = ScreenWithText();
+    host.Present(screen);
+    WaitForKeyQ(host);
+    host.Restore(screen);
+  });
+  (void)pty.Output("Miles per week?");
+  ::kill(pid, SIGTSTP);
+  EXPECT_TRUE(WIFSTOPPED(WaitFor(pid, WUNTRACED)));
+  EXPECT_TRUE(pty.Output(kRestoreTail).ends_with(kRestoreTail));
+  EXPECT_TRUE(SameModes(pty.Modes(), found));
+
+  ::kill(pid, SIGCONT);
+  const std::string repaint = pty.Output("Miles per week?");
+  EXPECT_NE(repaint.find("\x1b[2J"), std::string::npos) << "a full repaint";
+  EXPECT_EQ(pty.Modes().c_lflag & ICANON, 0u) << "raw again";
+  pty.Type("q");
+  const int status = WaitFor(pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(SameModes(pty.Modes(), found));
+}
+
+TEST(TtyHostSignals, ResizeRepaintsOrShowsTheNotice) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  const pid_t pid = Child(pty, [](TtyHost& host) {
+    const Screen screen = ScreenWithText();
+    host.Present(screen);
+    WaitForKeyQ(host);
+  });
+  (void)pty.Output("Miles per week?");
+  pty.SetSize(20, 60);
+  ::kill(pid, SIGWINCH);
+  EXPECT_NE(pty.Output("80 columns by 23 rows.").find("This window is too small."), std::string::npos);
+  pty.SetSize(30, 100);
+  ::kill(pid, SIGWINCH);
+  const std::string repaint = pty.Output("Miles per week?");
+  EXPECT_NE(repaint.find("\x1b[2J"), std::string::npos);
+  pty.Type("q");
+  const int status = WaitFor(pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}  // namespace
+}  // namespace kestrova::console::host
