@@ -356,47 +356,74 @@ void Renderer::Erase(int row, int column, char final, int count, std::string& ou
   std::fill(first, last, kPlainBlank);
 }
 
+namespace {
+
+// Where the cells that are not to show a default blank end: the last such
+// column of each row, and the last row that has one.
+struct Ink {
+  std::array<int, kRows> lastColumn{};
+  int lastRow = 0;
+  bool RowPlainFrom(int row, int column) const noexcept {
+    return column > lastColumn[static_cast<std::size_t>(row - 1)];
+  }
+  bool PlainFrom(int row, int column) const noexcept {
+    return row > lastRow || (row == lastRow && RowPlainFrom(row, column));
+  }
+};
+
+Ink InkOf(const Screen& screen, int rows) noexcept {
+  Ink ink;
+  for (int row = 1; row <= rows; ++row) {
+    auto& last = ink.lastColumn[static_cast<std::size_t>(row - 1)];
+    for (int column = 1; column <= kColumns; ++column) {
+      if (Look(screen.At(row, column)) != kPlainBlank) last = column;
+    }
+    if (last != 0) ink.lastRow = row;
+  }
+  return ink;
+}
+
+}  // namespace
+
+// Cells from (row, column) to the end of row `lastRow` that are not shown as they should be.
+int Renderer::ChangedCells(const Screen& screen, int row, int column, int lastRow) const noexcept {
+  int changed = 0;
+  for (int r = row; r <= lastRow; ++r) {
+    for (int c = r == row ? column : 1; c <= kColumns; ++c) changed += Same(r, c, screen) ? 0 : 1;
+  }
+  return changed;
+}
+
+// Changed cells from (row, column) on that are all to show a default blank.
+int Renderer::PlainRun(const Screen& screen, int row, int column) const noexcept {
+  int run = 0;
+  while (column + run <= kColumns && Look(screen.At(row, column + run)) == kPlainBlank &&
+         !Same(row, column + run, screen)) {
+    ++run;
+  }
+  return run;
+}
+
 void Renderer::DrawChanges(const Screen& screen, std::string& out) {
   const int rows = visibleRows();
-  // Per row, the last column that is not to show a default blank.
-  std::array<int, kRows> lastInk{};
-  int lastInkRow = 0;
-  for (int row = 1; row <= rows; ++row) {
-    for (int column = 1; column <= kColumns; ++column) {
-      if (Look(screen.At(row, column)) != kPlainBlank) lastInk[static_cast<std::size_t>(row - 1)] = column;
-    }
-    if (lastInk[static_cast<std::size_t>(row - 1)] != 0) lastInkRow = row;
-  }
-  auto changedFrom = [&](int row, int column, int lastRow) {
-    int changed = 0;
-    for (int r = row; r <= lastRow; ++r) {
-      for (int c = r == row ? column : 1; c <= kColumns; ++c) changed += Same(r, c, screen) ? 0 : 1;
-    }
-    return changed;
-  };
-
+  const Ink ink = InkOf(screen, rows);
   bool eraseBelow = true;  // until it turns out not to pay
   for (int row = 1; row <= rows; ++row) {
-    const int ink = lastInk[static_cast<std::size_t>(row - 1)];
     for (int column = 1; column <= kColumns; ++column) {
       if (Same(row, column, screen)) continue;
-      if (eraseBelow && (row > lastInkRow || (row == lastInkRow && column > ink))) {
-        if (changedFrom(row, column, rows) >= kEraseMin) {
+      if (eraseBelow && ink.PlainFrom(row, column)) {
+        if (ChangedCells(screen, row, column, rows) >= kEraseMin) {
           Erase(row, column, 'J', 0, out);
           std::fill(rowKnown_.begin(), rowKnown_.begin() + rows, true);
           return;
         }
         eraseBelow = false;
       }
-      if (column > ink && changedFrom(row, column, row) >= kEraseMin) {
+      if (ink.RowPlainFrom(row, column) && ChangedCells(screen, row, column, row) >= kEraseMin) {
         Erase(row, column, 'K', 0, out);
         break;
       }
-      int run = 0;
-      while (column + run <= kColumns && Look(screen.At(row, column + run)) == kPlainBlank &&
-             !Same(row, column + run, screen)) {
-        ++run;
-      }
+      const int run = PlainRun(screen, row, column);
       if (run >= kEchMin) {
         Erase(row, column, 'X', run, out);
         column += run - 1;

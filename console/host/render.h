@@ -69,7 +69,8 @@ class Renderer {
   void ScrollUp(int bottom, int count, std::string& out);
   void SetRegion(int bottom, std::string& out);
   void DrawChanges(const Screen& screen, std::string& out);
-  bool DrawRow(int row, const Screen& screen, std::string& out);
+  int ChangedCells(const Screen& screen, int row, int column, int lastRow) const noexcept;
+  int PlainRun(const Screen& screen, int row, int column) const noexcept;
   void Put(int row, int column, Cell cell, std::string& out);
   void Erase(int row, int column, char final, int count, std::string& out);
   void PlaceCursor(const Screen& screen, std::string& out);

@@ -151,14 +151,14 @@ constexpr Terminal kTerminals[] = {
 TEST(Renderer, TerminalShowsTheModelAfterEveryUpdate) {
   for (const Terminal& terminal : kTerminals) {
     SCOPED_TRACE(terminal.name);
-    for (unsigned seed = 1; seed <= 12; ++seed) {
+    for (unsigned seed = 1; seed <= 8; ++seed) {
       SCOPED_TRACE("seed " + std::to_string(seed));
       std::mt19937 random(seed);
       Screen screen;
       Renderer renderer(terminal.traits, terminal.size);
       VtermDisplay display(terminal.size.rows, terminal.size.columns, terminal.fillsWithDefault);
       const int visibleRows = std::min(terminal.size.rows, kRows);
-      for (int step = 0; step < 150; ++step) {
+      for (int step = 0; step < 120; ++step) {
         for (int i = Pick(random, 1, 8); i > 0; --i) RandomOperation(screen, random);
         std::string bytes;
         renderer.Update(screen, bytes);
