@@ -18,6 +18,12 @@ inline LaunchOptions Demo(const std::string& scene) {
   return options;
 }
 
+// The "frame" scene's frame is on rows 2 to 5.
+inline bool FrameShown(const VtermTerminal& term) {
+  return term.TrimmedRow(2) == "  ╔══════╗" && term.TrimmedRow(3) == "  ║ Box  ║" &&
+         term.TrimmedRow(4) == "  ╟──────╢" && term.TrimmedRow(5) == "  ╚══════╝";
+}
+
 // The line editor is waiting for a key with the cursor at `at`.
 inline VtermTerminal::Condition EditorWaitsAt(Position at) {
   return [at](const VtermTerminal& t) { return t.CursorVisible() && t.Cursor() == at; };
@@ -41,9 +47,28 @@ inline int LastDrawnRow(const VtermTerminal& term) {
   return 0;
 }
 
+// The last bytes the terminal received, control characters made visible:
+// for failure messages.
+inline std::string ReceivedTail(const VtermTerminal& term, std::size_t count = 120) {
+  const std::string& all = term.Received();
+  std::string shown;
+  for (char c : all.substr(all.size() > count ? all.size() - count : 0)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == 0x1B) {
+      shown += "\\e";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      shown += "^" + std::string(1, static_cast<char>(byte ^ 0x40));
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 // What a user finds after the program ended: the tty in the modes it had,
 // the cursor visible in the default shape, default colours for what comes next.
 inline void ExpectTerminalRestored(const VtermTerminal& term) {
+  SCOPED_TRACE("last bytes received: " + ReceivedTail(term));
   const termios modes = term.TtyModes();
   EXPECT_TRUE(SameModes(modes, term.InitialModes()));
   EXPECT_NE(modes.c_lflag & ECHO, 0u);

@@ -11,23 +11,18 @@
 namespace kestrova::testing {
 namespace {
 
-std::string Trimmed(std::string row) {
-  row.erase(row.find_last_not_of(' ') + 1);
-  return row;
-}
-
 TEST(Ending, FatalReportThenEndPauseThenAKeyEnds) {
   VtermTerminal term(Demo("fatal"));
   ASSERT_TRUE(term.WaitForText(8, "Hit any key to return to system")) << term.ScreenText();
 
   // The cursor stood on row 5: the report starts a new row, and the pause
   // leaves one empty row after it.
-  EXPECT_EQ(Trimmed(term.Row(1)), "Working out the results");
-  EXPECT_TRUE(std::regex_match(Trimmed(term.Row(6)),
+  EXPECT_EQ(term.TrimmedRow(1), "Working out the results");
+  EXPECT_TRUE(std::regex_match(term.TrimmedRow(6),
                                std::regex("Overflow in module DOMATH   at address [0-9A-F]{4}:[0-9A-F]{4}")))
       << term.Row(6);
-  EXPECT_EQ(Trimmed(term.Row(7)), "");
-  EXPECT_EQ(Trimmed(term.Row(8)), "Hit any key to return to system");
+  EXPECT_EQ(term.TrimmedRow(7), "");
+  EXPECT_EQ(term.TrimmedRow(8), "Hit any key to return to system");
   EXPECT_EQ(term.TtyModes().c_lflag & ECHO, 0u) << "the key of the end pause is not echoed";
 
   const auto status = PressUntilExit(term);
@@ -41,7 +36,7 @@ TEST(Ending, FatalReportThenEndPauseThenAKeyEnds) {
 
 TEST(Ending, NormalEndLeavesTheCursorBelowWhatWasDrawn) {
   VtermTerminal term(Demo("frame"));
-  ASSERT_TRUE(term.WaitForText(5, "\u255A")) << term.ScreenText();
+  ASSERT_TRUE(term.WaitFor(FrameShown)) << term.ScreenText();
   term.SendKeys("x");
   const auto status = term.WaitForExit();
   ASSERT_TRUE(status.has_value());
@@ -119,9 +114,8 @@ TEST(Ending, StopGivesTheTerminalBackAndContinueRedraws) {
   ASSERT_TRUE(term.WaitFor([](const VtermTerminal& t) { return t.Row(5).find("\u255A") == std::string::npos; }));
 
   term.SendKeys("fg\r");
-  ASSERT_TRUE(term.WaitForText(5, "\u255A")) << term.ScreenText();
-  EXPECT_EQ(Trimmed(term.Row(2)), "  ╔══════╗");
-  EXPECT_EQ(Trimmed(term.Row(1)), "");
+  ASSERT_TRUE(term.WaitFor([](const VtermTerminal& t) { return FrameShown(t) && t.TrimmedRow(1).empty(); }))
+      << term.ScreenText();
   EXPECT_TRUE(term.WaitFor([&running](const VtermTerminal& t) { return SameModes(t.TtyModes(), running); }));
   EXPECT_FALSE(term.CursorVisible());
 

@@ -12,11 +12,6 @@ namespace {
 
 using namespace keys;
 
-std::string Trimmed(std::string row) {
-  row.erase(row.find_last_not_of(' ') + 1);
-  return row;
-}
-
 std::string Ctrl(char key) { return std::string(1, keys::Ctrl(key)); }
 
 // The "answer" scene: the prompt "Answer? " at row 4, column 7, so typing
@@ -70,9 +65,11 @@ TEST(Entry, KeysEditTheLineAsTheKeyTableSays) {
     ASSERT_TRUE(term.WaitFor(EditorWaitsAt(kAnswerStart))) << term.ScreenText();
     term.SendKeys(c.keys);
     term.SendKeys(kEnter);
-    ASSERT_TRUE(term.WaitForText(5, "Answer [")) << term.ScreenText();
-    EXPECT_EQ(Trimmed(term.Row(4)), "      Answer? " + c.shown);
-    EXPECT_EQ(Trimmed(term.Row(5)), "Answer [" + c.answer + "]");
+    const std::string shown = "      Answer? " + c.shown;
+    const std::string answer = "Answer [" + c.answer + "]";
+    term.WaitFor([&](const VtermTerminal& t) { return t.TrimmedRow(4) == shown && t.TrimmedRow(5) == answer; });
+    EXPECT_EQ(term.TrimmedRow(4), shown);
+    ASSERT_EQ(term.TrimmedRow(5), answer) << term.ScreenText();
     EXPECT_FALSE(term.CursorVisible());
   }
 }
@@ -92,8 +89,7 @@ TEST(Entry, PromptAnswerAndCursorShapes) {
   ASSERT_TRUE(term.WaitFor([](const VtermTerminal& t) { return t.CursorShape() == kCursorUnderline; }));
 
   term.SendKeys(kEnter);
-  ASSERT_TRUE(term.WaitForText(13, "Answer [c]")) << term.ScreenText();
-  EXPECT_EQ(Trimmed(term.Row(13)), "Answer [c]");
+  ASSERT_TRUE(term.WaitForRow(13, "Answer [c]")) << term.ScreenText();
   EXPECT_FALSE(term.CursorVisible());
   term.SendKeys("x");
   const auto status = term.WaitForExit();
@@ -109,17 +105,17 @@ TEST(Entry, LoneEscErasesTheLine) {
   ASSERT_TRUE(term.WaitFor(EditorWaitsAt({4, 20}))) << term.ScreenText();
   term.SendKeys(kEsc);  // alone: nothing follows it soon
   ASSERT_TRUE(term.WaitFor(EditorWaitsAt(kAnswerStart))) << term.ScreenText();
-  EXPECT_EQ(Trimmed(term.Row(4)), "      Answer?");
+  EXPECT_EQ(term.TrimmedRow(4), "      Answer?");
   term.SendKeys("bye");
   term.SendKeys(kEnter);
-  ASSERT_TRUE(term.WaitForText(5, "Answer [bye]")) << term.ScreenText();
+  ASSERT_TRUE(term.WaitForRow(5, "Answer [bye]")) << term.ScreenText();
 }
 
 TEST(Entry, UpArrowRingsTheBell) {
   VtermTerminal term(Demo("answer"));
   ASSERT_TRUE(term.WaitFor(EditorWaitsAt(kAnswerStart))) << term.ScreenText();
   term.SendKeys("ab" + std::string(kUp) + "c" + std::string(kEnter));
-  ASSERT_TRUE(term.WaitForText(5, "Answer [abc]")) << term.ScreenText();
+  ASSERT_TRUE(term.WaitForRow(5, "Answer [abc]")) << term.ScreenText();
   EXPECT_EQ(term.Bells(), 1);
 }
 
@@ -128,12 +124,12 @@ TEST(Entry, RefusedAnswerIsAskedAgainBelow) {
   ASSERT_TRUE(term.WaitFor(EditorWaitsAt({12, 64}))) << term.ScreenText();
   term.SendKeys("c," + std::string(kEnter));
   ASSERT_TRUE(term.WaitFor(EditorWaitsAt({15, 44}))) << term.ScreenText();
-  EXPECT_EQ(Trimmed(term.Row(13)), "");
-  EXPECT_EQ(Trimmed(term.Row(14)), "Redo from start");
-  EXPECT_EQ(Trimmed(term.Row(15)), "Color or Monochrome? (C/M Then press enter)");
+  EXPECT_EQ(term.TrimmedRow(13), "");
+  EXPECT_EQ(term.TrimmedRow(14), "Redo from start");
+  EXPECT_EQ(term.TrimmedRow(15), "Color or Monochrome? (C/M Then press enter)");
   EXPECT_NE(term.Row(12).find("enter)c,"), std::string::npos);  // the refused answer stays in view
   term.SendKeys("M" + std::string(kEnter));
-  ASSERT_TRUE(term.WaitForText(16, "Answer [M]")) << term.ScreenText();
+  ASSERT_TRUE(term.WaitForRow(16, "Answer [M]")) << term.ScreenText();
 }
 
 TEST(Entry, AnswerWrapsPastColumn80AndLeftGoesBack) {
@@ -142,14 +138,13 @@ TEST(Entry, AnswerWrapsPastColumn80AndLeftGoesBack) {
   const std::string typed = std::string(66, 'a') + "bcde";  // 66 fill row 4 to column 80
   term.SendKeys(typed);
   ASSERT_TRUE(term.WaitFor(EditorWaitsAt({5, 5}))) << term.ScreenText();
-  EXPECT_EQ(Trimmed(term.Row(5)), "bcde");
+  EXPECT_EQ(term.TrimmedRow(5), "bcde");
   EXPECT_EQ(term.Cell(4, 80).glyph, U'a');
   term.SendKeys(std::string(kLeft) + std::string(kLeft) + std::string(kLeft) + std::string(kLeft) +
                 std::string(kLeft));
   ASSERT_TRUE(term.WaitFor(EditorWaitsAt({4, 80}))) << term.ScreenText();
   term.SendKeys("z" + std::string(kEnter));
-  ASSERT_TRUE(term.WaitForText(6, "Answer [")) << term.ScreenText();
-  EXPECT_EQ(Trimmed(term.Row(6)), "Answer [" + std::string(65, 'a') + "zbcde]");
+  ASSERT_TRUE(term.WaitForRow(6, "Answer [" + std::string(65, 'a') + "zbcde]")) << term.ScreenText();
 }
 
 TEST(Entry, CtrlTShowsAndHidesTheFunctionKeyLine) {
@@ -165,9 +160,9 @@ TEST(Entry, CtrlTShowsAndHidesTheFunctionKeyLine) {
   ASSERT_TRUE(term.WaitFor([&line](const VtermTerminal& t) { return t.Row(25) == line; })) << term.ScreenText();
   EXPECT_TRUE(term.WaitFor(EditorWaitsAt({4, 17})));
   term.SendKeys(Ctrl('T'));
-  ASSERT_TRUE(term.WaitFor([](const VtermTerminal& t) { return Trimmed(t.Row(25)).empty(); })) << term.ScreenText();
+  ASSERT_TRUE(term.WaitFor([](const VtermTerminal& t) { return t.TrimmedRow(25).empty(); })) << term.ScreenText();
   term.SendKeys("c" + std::string(kEnter));
-  ASSERT_TRUE(term.WaitForText(5, "Answer [abc]")) << term.ScreenText();
+  ASSERT_TRUE(term.WaitForRow(5, "Answer [abc]")) << term.ScreenText();
 }
 
 TEST(Entry, CtrlCBreaksWithTheEndPause) {
@@ -177,9 +172,9 @@ TEST(Entry, CtrlCBreaksWithTheEndPause) {
   ASSERT_TRUE(term.WaitFor(EditorWaitsAt({12, 65}))) << term.ScreenText();
   term.SendKeys(Ctrl('C'));
   ASSERT_TRUE(term.WaitForText(13, "Hit any key to return to system")) << term.ScreenText();
-  EXPECT_EQ(Trimmed(term.Row(12)),
+  EXPECT_EQ(term.TrimmedRow(12),
             std::string(20, ' ') + "Color or Monochrome? (C/M Then press enter)cd*Break*");
-  EXPECT_EQ(Trimmed(term.Row(13)), "Hit any key to return to system");
+  EXPECT_EQ(term.TrimmedRow(13), "Hit any key to return to system");
 
   const auto status = PressUntilExit(term);
   ASSERT_TRUE(status.has_value());
@@ -193,11 +188,10 @@ TEST(Entry, NumberIsRefusedUntilItIsOne) {
   ASSERT_TRUE(term.WaitFor(EditorWaitsAt({4, 23}))) << term.ScreenText();
   term.SendKeys("abc" + std::string(kEnter));
   ASSERT_TRUE(term.WaitFor(EditorWaitsAt({7, 17}))) << term.ScreenText();
-  EXPECT_EQ(Trimmed(term.Row(6)), "Redo from start");
-  EXPECT_EQ(Trimmed(term.Row(7)), "Miles per week?");
+  EXPECT_EQ(term.TrimmedRow(6), "Redo from start");
+  EXPECT_EQ(term.TrimmedRow(7), "Miles per week?");
   term.SendKeys("12.5" + std::string(kEnter));
-  ASSERT_TRUE(term.WaitForText(8, "Figure")) << term.ScreenText();
-  EXPECT_EQ(term.Row(8).substr(0, 12), "Figure 12.5 ");
+  ASSERT_TRUE(term.WaitForRow(8, "Figure 12.5")) << term.ScreenText();
 }
 
 }  // namespace

@@ -11,11 +11,6 @@ namespace {
 
 using namespace keys;
 
-std::string Trimmed(std::string row) {
-  row.erase(row.find_last_not_of(' ') + 1);
-  return row;
-}
-
 struct KeyCase {
   const char* name;
   std::string bytes;
@@ -73,12 +68,8 @@ TEST(Keys, PollReturnsCharactersAndScanCodes) {
     const std::string expected = std::to_string(++count) + ": Key " + c.codes;
     term.SendKeys(c.bytes);
     // Each result replaces the last, numbered, so a wrong or missing key
-    // shows here and not in a later case.
-    ASSERT_TRUE(term.WaitFor([count](const VtermTerminal& t) {
-      return t.Row(1).rfind(std::to_string(count) + ": ", 0) == 0;
-    })) << term.ScreenText();
-    EXPECT_EQ(Trimmed(term.Row(1)), expected);
-    if (Trimmed(term.Row(1)) != expected) return;  // the rest would be off by one
+    // shows here and not in a later case; after one, the rest would be off.
+    ASSERT_TRUE(term.WaitForRow(1, expected)) << "row 1 shows: " << term.TrimmedRow(1);
   }
   term.SendKeys("q");
   const auto status = term.WaitForExit();

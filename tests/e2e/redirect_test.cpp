@@ -13,11 +13,6 @@
 namespace kestrova::testing {
 namespace {
 
-std::string Trimmed(std::string row) {
-  row.erase(row.find_last_not_of(' ') + 1);
-  return row;
-}
-
 const std::regex kLocation("[0-9A-F]{4}:[0-9A-F]{4}");
 
 TEST(Redirect, AnswersFromAPipeShowOnTheTerminal) {
@@ -27,8 +22,8 @@ TEST(Redirect, AnswersFromAPipeShowOnTheTerminal) {
   ASSERT_TRUE(term.WaitForText(4, "Answer?")) << term.ScreenText();
   term.Signal(SIGINT);  // with no keyboard to break from, an interrupt is ignored
   term.WriteInput("hello\r");
-  ASSERT_TRUE(term.WaitForText(5, "Answer [hello]")) << term.ScreenText();
-  EXPECT_EQ(Trimmed(term.Row(4)), "      Answer? hello");
+  ASSERT_TRUE(term.WaitForRow(5, "Answer [hello]")) << term.ScreenText();
+  EXPECT_EQ(term.TrimmedRow(4), "      Answer? hello");
   term.CloseInput();  // the any-key wait reads the end of the input: a normal end
   const auto status = term.WaitForExit();
   ASSERT_TRUE(status.has_value());
@@ -93,8 +88,8 @@ TEST(Redirect, InputEndingInsideALineIsReported) {
   std::remove(inputFile.c_str());
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(status->IsExit(62)) << *status;
-  EXPECT_EQ(Trimmed(term.Row(4)), "      Answer? hel");
-  const std::string report = Trimmed(term.Row(5));
+  EXPECT_EQ(term.TrimmedRow(4), "      Answer? hel");
+  const std::string report = term.TrimmedRow(5);
   EXPECT_EQ(report.rfind("Input past end of file in module ", 0), 0u) << report;
   EXPECT_TRUE(std::regex_search(report, kLocation)) << report;
   EXPECT_EQ(term.Row(7).find("Hit any key"), std::string::npos);

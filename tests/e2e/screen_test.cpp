@@ -3,20 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/e2e/demo.h"
 
 namespace kestrova::testing {
 namespace {
 
-std::string Trimmed(std::string row) {
-  row.erase(row.find_last_not_of(' ') + 1);
-  return row;
-}
-
 TEST(Screen, BoxDrawingCharactersStandInTheirCells) {
   VtermTerminal term(Demo("frame"));
-  ASSERT_TRUE(term.WaitForText(5, "\u255A")) << term.ScreenText();
+  ASSERT_TRUE(term.WaitFor(FrameShown)) << term.ScreenText();
 
   struct Expected {
     int row;
@@ -32,11 +28,7 @@ TEST(Screen, BoxDrawingCharactersStandInTheirCells) {
   for (const Expected& e : kGlyphs) {
     EXPECT_EQ(term.Cell(e.row, e.column).glyph, e.glyph) << "at " << Position{e.row, e.column};
   }
-  EXPECT_EQ(Trimmed(term.Row(2)), "  ╔══════╗");
-  EXPECT_EQ(Trimmed(term.Row(3)), "  ║ Box  ║");
-  EXPECT_EQ(Trimmed(term.Row(4)), "  ╟──────╢");
-  EXPECT_EQ(Trimmed(term.Row(5)), "  ╚══════╝");
-  EXPECT_EQ(Trimmed(term.Row(1)), "");
+  EXPECT_EQ(term.TrimmedRow(1), "");
   EXPECT_FALSE(term.CursorVisible());  // hidden while the program polls for a key
   EXPECT_TRUE(term.Cell(3, 5).fg.isDefault);  // white on black in the terminal's own colours
   EXPECT_TRUE(term.Cell(3, 5).bg.isDefault);
@@ -46,27 +38,32 @@ TEST(Screen, BoxDrawingCharactersStandInTheirCells) {
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(status->IsExit(0)) << *status;
   ExpectTerminalRestored(term);
-  EXPECT_EQ(Trimmed(term.Row(2)), "  ╔══════╗");  // the end keeps what was drawn
+  EXPECT_EQ(term.TrimmedRow(2), "  ╔══════╗");  // the end keeps what was drawn
 }
 
 TEST(Screen, ClearedInYellowOnBrownEveryCellIsYellowOnBrown) {
   VtermTerminal term(Demo("colours"));
-  ASSERT_TRUE(term.WaitForText(12, "Yellow on brown")) << term.ScreenText();
-  EXPECT_EQ(term.Row(12).find("Yellow on brown"), 32u);
-
-  int wrong = 0;
-  for (int row = 1; row <= 25; ++row) {
-    for (int column = 1; column <= 80; ++column) {
-      const CellView cell = term.Cell(row, column);
-      const bool right = cell.fg.index == 11 && cell.bg.index == 3 && !cell.fg.isDefault && !cell.bg.isDefault &&
-                         !cell.blink && !cell.reverse;
-      if (!right && wrong++ == 0) {
-        ADD_FAILURE() << "first wrong cell at " << Position{row, column} << ": fg " << cell.fg.index << " bg "
-                      << cell.bg.index;
+  const auto wrongCells = [](const VtermTerminal& t) {
+    std::vector<Position> wrong;
+    for (int row = 1; row <= 25; ++row) {
+      for (int column = 1; column <= 80; ++column) {
+        const CellView cell = t.Cell(row, column);
+        const bool right = cell.fg.index == 11 && cell.bg.index == 3 && !cell.fg.isDefault && !cell.bg.isDefault &&
+                           !cell.blink && !cell.reverse;
+        if (!right) wrong.push_back({row, column});
       }
     }
+    return wrong;
+  };
+  // The screen arrives in one update, but it may be read in pieces.
+  term.WaitFor([&wrongCells](const VtermTerminal& t) { return t.TrimmedRow(12).size() > 0 && wrongCells(t).empty(); });
+  EXPECT_EQ(term.Row(12).find("Yellow on brown"), 32u) << term.ScreenText();
+  const std::vector<Position> wrong = wrongCells(term);
+  if (!wrong.empty()) {
+    const CellView first = term.Cell(wrong.front().row, wrong.front().column);
+    ADD_FAILURE() << wrong.size() << " cells not yellow on brown, the first at " << wrong.front() << ": fg "
+                  << first.fg.index << " bg " << first.bg.index;
   }
-  EXPECT_EQ(wrong, 0);
 
   term.SendKeys("x");
   const auto status = term.WaitForExit();
@@ -78,15 +75,15 @@ TEST(Screen, ClearedInYellowOnBrownEveryCellIsYellowOnBrown) {
 
 TEST(Screen, ScrollMovesRowsOneTo24AndLeavesRow25) {
   VtermTerminal term(Demo("scroll"));
-  ASSERT_TRUE(term.WaitForText(23, "Line 30")) << term.ScreenText();
-
   // 30 lines printed from row 1: the last 23 stay, and row 24 is the blank
   // row the last scroll brought in.
-  for (int row = 1; row <= 23; ++row) {
-    EXPECT_EQ(Trimmed(term.Row(row)), "Line " + std::to_string(row + 7)) << "row " << row;
-  }
-  EXPECT_EQ(Trimmed(term.Row(24)), "");
-  EXPECT_EQ(Trimmed(term.Row(25)), "Row 25 stays put");
+  const auto rowsRight = [](const VtermTerminal& t) {
+    for (int row = 1; row <= 23; ++row) {
+      if (t.TrimmedRow(row) != "Line " + std::to_string(row + 7)) return false;
+    }
+    return t.TrimmedRow(24).empty() && t.TrimmedRow(25) == "Row 25 stays put" && t.Cell(24, 80).bg.index == 4;
+  };
+  ASSERT_TRUE(term.WaitFor(rowsRight)) << term.ScreenText();
 
   const CellView text = term.Cell(1, 1);
   EXPECT_EQ(text.fg.index, 15);
@@ -105,8 +102,8 @@ TEST(Screen, ScrollMovesRowsOneTo24AndLeavesRow25) {
 
 TEST(Screen, BeepRingsTheTerminalBellOnce) {
   VtermTerminal term(Demo("bell"));
-  ASSERT_TRUE(term.WaitFor([](const VtermTerminal& t) { return t.Bells() > 0; })) << term.ScreenText();
-  EXPECT_EQ(Trimmed(term.Row(1)), "Bell");
+  ASSERT_TRUE(term.WaitFor([](const VtermTerminal& t) { return t.Bells() > 0 && t.TrimmedRow(1) == "Bell"; }))
+      << term.ScreenText();
   term.SendKeys("x");
   ASSERT_TRUE(term.WaitForExit().has_value());
   EXPECT_EQ(term.Bells(), 1);
@@ -121,13 +118,13 @@ TEST(Screen, TheTerminalWorksNormallyForWhatComesAfter) {
                   R"sh("$0" frame; i=1; while [ $i -le 30 ]; do echo "after $i"; i=$((i+1)); done; printf '%0100d|' 0)sh",
                   KESTROVA_DEMO_PATH};
   VtermTerminal term(options);
-  ASSERT_TRUE(term.WaitForText(5, "\u255A")) << term.ScreenText();
+  ASSERT_TRUE(term.WaitFor(FrameShown)) << term.ScreenText();
   term.SendKeys("x");
   const auto status = term.WaitForExit();
   ASSERT_TRUE(status.has_value());
-  EXPECT_EQ(Trimmed(term.Row(23)), "after 30") << term.ScreenText();
+  EXPECT_EQ(term.TrimmedRow(23), "after 30") << term.ScreenText();
   EXPECT_EQ(term.Row(24), std::string(80, '0'));
-  EXPECT_EQ(Trimmed(term.Row(25)), std::string(20, '0') + "|");
+  EXPECT_EQ(term.TrimmedRow(25), std::string(20, '0') + "|");
   EXPECT_TRUE(term.Cell(25, 1).bg.isDefault);
 }
 

@@ -8,16 +8,6 @@
 namespace kestrova::testing {
 namespace {
 
-std::string Trimmed(std::string row) {
-  row.erase(row.find_last_not_of(' ') + 1);
-  return row;
-}
-
-bool FrameShown(const VtermTerminal& term) {
-  return Trimmed(term.Row(2)) == "  ╔══════╗" && Trimmed(term.Row(3)) == "  ║ Box  ║" &&
-         Trimmed(term.Row(4)) == "  ╟──────╢" && Trimmed(term.Row(5)) == "  ╚══════╝";
-}
-
 TEST(Window, TheScreenStandsAtTheTopLeftOfLargerWindows) {
   struct Size {
     int rows;
@@ -56,7 +46,7 @@ TEST(Window, ResizeRedrawsTheScreen) {
   ASSERT_TRUE(term.WaitFor([](const VtermTerminal& t) { return !FrameShown(t); }));
   term.Resize(30, 100);
   ASSERT_TRUE(term.WaitFor(FrameShown)) << term.ScreenText();
-  EXPECT_EQ(Trimmed(term.Row(1)), "");
+  EXPECT_EQ(term.TrimmedRow(1), "");
 
   term.SendKeys("x");
   const auto status = term.WaitForExit();

@@ -411,6 +411,10 @@ bool VtermTerminal::WaitForText(std::string_view text, milliseconds timeout) {
       timeout);
 }
 
+bool VtermTerminal::WaitForRow(int row, std::string_view text, milliseconds timeout) {
+  return WaitFor([row, text](const VtermTerminal& t) { return t.TrimmedRow(row) == text; }, timeout);
+}
+
 std::optional<ExitStatus> VtermTerminal::WaitForExit(milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   while (!status_) {
@@ -463,12 +467,16 @@ std::string VtermTerminal::Row(int row) const {
   return text;
 }
 
+std::string VtermTerminal::TrimmedRow(int row) const {
+  std::string text = Row(row);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
 std::string VtermTerminal::ScreenText() const {
   std::string text;
   for (int row = 1; row <= rows_; ++row) {
-    std::string line = Row(row);
-    line.erase(line.find_last_not_of(' ') + 1);
-    text += line;
+    text += TrimmedRow(row);
     text += '\n';
   }
   return text;

@@ -125,6 +125,8 @@ class VtermTerminal {
   bool WaitFor(const Condition& condition, std::chrono::milliseconds timeout = kPatience);
   bool WaitForText(int row, std::string_view text, std::chrono::milliseconds timeout = kPatience);
   bool WaitForText(std::string_view text, std::chrono::milliseconds timeout = kPatience);
+  // Waits until the row, without its trailing blanks, is exactly `text`.
+  bool WaitForRow(int row, std::string_view text, std::chrono::milliseconds timeout = kPatience);
   // The child's end, after its output has been read; empty if it is still running.
   std::optional<ExitStatus> WaitForExit(std::chrono::milliseconds timeout = kPatience);
   // Keeps reading output for `duration` (for idle measurements).
@@ -136,6 +138,8 @@ class VtermTerminal {
   CellView Cell(int row, int column) const;
   // The row as UTF-8, every column, empty cells as blanks.
   std::string Row(int row) const;
+  // The row without its trailing blanks.
+  std::string TrimmedRow(int row) const;
   // Every row with trailing blanks removed, one per line: for failure messages.
   std::string ScreenText() const;
   Position Cursor() const;
