@@ -193,12 +193,20 @@ int PollMillis(Clock::duration wait) noexcept {
   return static_cast<int>(std::min<decltype(millis)>(millis, INT_MAX));
 }
 
+// Waits until `fd` takes more output (it was opened without blocking).
+void AwaitOutput(int fd) noexcept {
+  pollfd ready{fd, POLLOUT, 0};
+  ::poll(&ready, 1, -1);
+}
+
 void WriteFully(int fd, std::string_view bytes) noexcept {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
-    } else if (written < 0 && errno != EINTR && errno != EAGAIN) {
+    } else if (written < 0 && errno == EAGAIN) {
+      AwaitOutput(fd);
+    } else if (written == 0 || errno != EINTR) {
       return;  // nowhere to put it
     }
   }
@@ -338,8 +346,7 @@ void TtyHost::State::WriteDisplay(std::string_view bytes) {
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
     } else if (written < 0 && errno == EAGAIN) {
-      pollfd ready{options.output, POLLOUT, 0};
-      ::poll(&ready, 1, -1);
+      AwaitOutput(options.output);
     } else if (written == 0 || errno != EINTR) {
       lost = true;
     }
