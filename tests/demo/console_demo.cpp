@@ -21,7 +21,10 @@ void WaitForAnyKey(Console& console) {
 
 std::string KeyCodes(kestrova::console::KeyText key) {
   std::string codes = "Key";
-  for (char c : key.view()) codes += " " + std::to_string(static_cast<unsigned char>(c));
+  for (char c : key.view()) {
+    codes += ' ';
+    codes += std::to_string(static_cast<unsigned char>(c));
+  }
   return codes;
 }
 
