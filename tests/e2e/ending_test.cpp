@@ -98,7 +98,7 @@ TEST(Ending, StopGivesTheTerminalBackAndContinueRedraws) {
   LaunchOptions shell;
   shell.path = "/bin/sh";
   shell.args = {"-i"};
-  shell.env.push_back("PS1=$ ");
+  shell.SetEnv("PS1", "$ ");
   VtermTerminal term(shell);
   ASSERT_TRUE(term.WaitForText(1, "$ ")) << term.ScreenText();
   term.SendKeys(std::string(KESTROVA_DEMO_PATH) + " frame\r");

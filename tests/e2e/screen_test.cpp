@@ -2,6 +2,7 @@
 // scrolling and the bell, drawn by the real host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -41,36 +42,75 @@ TEST(Screen, BoxDrawingCharactersStandInTheirCells) {
   EXPECT_EQ(term.TrimmedRow(2), "  ╔══════╗");  // the end keeps what was drawn
 }
 
+// Yellow is the bright form of brown: SGR 93 where the terminal has sixteen
+// colours, bold with SGR 33 on the Linux console, which has eight.
 TEST(Screen, ClearedInYellowOnBrownEveryCellIsYellowOnBrown) {
-  VtermTerminal term(Demo("colours"));
-  const auto wrongCells = [](const VtermTerminal& t) {
-    std::vector<Position> wrong;
-    for (int row = 1; row <= 25; ++row) {
-      for (int column = 1; column <= 80; ++column) {
-        const CellView cell = t.Cell(row, column);
-        const bool right = cell.fg.index == 11 && cell.bg.index == 3 && !cell.fg.isDefault && !cell.bg.isDefault &&
-                           !cell.blink && !cell.reverse;
-        if (!right) wrong.push_back({row, column});
-      }
-    }
-    return wrong;
+  struct Case {
+    const char* term;
+    int yellow;
+    bool bold;
   };
-  // The screen arrives in one update, but it may be read in pieces.
-  term.WaitFor([&wrongCells](const VtermTerminal& t) { return t.TrimmedRow(12).size() > 0 && wrongCells(t).empty(); });
-  EXPECT_EQ(term.Row(12).find("Yellow on brown"), 32u) << term.ScreenText();
-  const std::vector<Position> wrong = wrongCells(term);
-  if (!wrong.empty()) {
-    const CellView first = term.Cell(wrong.front().row, wrong.front().column);
-    ADD_FAILURE() << wrong.size() << " cells not yellow on brown, the first at " << wrong.front() << ": fg "
-                  << first.fg.index << " bg " << first.bg.index;
-  }
+  constexpr Case kCases[] = {{"xterm-256color", 11, false}, {"linux", 3, true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.term);
+    LaunchOptions options = Demo("colours");
+    options.SetEnv("TERM", c.term);
+    VtermTerminal term(options);
+    const auto wrongCells = [&c](const VtermTerminal& t) {
+      std::vector<Position> wrong;
+      for (int row = 1; row <= 25; ++row) {
+        for (int column = 1; column <= 80; ++column) {
+          const CellView cell = t.Cell(row, column);
+          // A blank shows no foreground; only its background is seen.
+          const bool yellow = cell.fg.index == c.yellow && cell.bold == c.bold && !cell.fg.isDefault;
+          const bool right = (yellow || cell.glyph == U' ') && cell.bg.index == 3 && !cell.bg.isDefault &&
+                             !cell.blink && !cell.reverse;
+          if (!right) wrong.push_back({row, column});
+        }
+      }
+      return wrong;
+    };
+    // The screen arrives in one update, but it may be read in pieces.
+    term.WaitFor([&wrongCells](const VtermTerminal& t) { return !t.TrimmedRow(12).empty() && wrongCells(t).empty(); });
+    EXPECT_EQ(term.Row(12).find("Yellow on brown"), 32u) << term.ScreenText();
+    const std::vector<Position> wrong = wrongCells(term);
+    if (!wrong.empty()) {
+      const CellView first = term.Cell(wrong.front().row, wrong.front().column);
+      ADD_FAILURE() << wrong.size() << " cells not yellow on brown, the first at " << wrong.front() << ": fg "
+                    << first.fg.index << (first.bold ? " bold" : "") << " bg " << first.bg.index;
+    }
 
+    term.SendKeys("x");
+    const auto status = term.WaitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->IsExit(0)) << *status;
+    ExpectTerminalRestored(term);
+    EXPECT_EQ(term.Cell(1, 1).bg.index, 3);  // the cells keep their colours
+  }
+}
+
+// Outside a UTF-8 locale the frame is drawn in plain ASCII, never in bytes
+// the terminal would take for other characters.
+TEST(Screen, WithoutUtf8TheFrameIsDrawnInAscii) {
+  LaunchOptions options = Demo("frame");
+  options.SetEnv("LANG", "C");
+  VtermTerminal term(options);
+  const auto drawn = [](const VtermTerminal& t) {
+    return t.Row(3).substr(2, 8).find("Box") == 2 && t.Cell(5, 10).glyph != U' ';
+  };
+  ASSERT_TRUE(term.WaitFor(drawn)) << term.ScreenText();
+  for (int row = 2; row <= 5; ++row) {
+    for (int column : {3, 4, 10}) {
+      const char32_t glyph = term.Cell(row, column).glyph;
+      if (row == 3 && column == 4) continue;  // the blank inside the frame
+      EXPECT_TRUE(glyph > U' ' && glyph < 0x7F) << "at " << Position{row, column} << ": U+" << std::hex
+                                                << static_cast<unsigned>(glyph);
+    }
+  }
+  const std::string& bytes = term.Received();
+  EXPECT_EQ(std::count_if(bytes.begin(), bytes.end(), [](char b) { return static_cast<unsigned char>(b) >= 0x80; }), 0);
   term.SendKeys("x");
-  const auto status = term.WaitForExit();
-  ASSERT_TRUE(status.has_value());
-  EXPECT_TRUE(status->IsExit(0)) << *status;
-  ExpectTerminalRestored(term);
-  EXPECT_EQ(term.Cell(1, 1).bg.index, 3);  // the cells keep their colours
+  ASSERT_TRUE(term.WaitForExit().has_value());
 }
 
 TEST(Screen, ScrollMovesRowsOneTo24AndLeavesRow25) {

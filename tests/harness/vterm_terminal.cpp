@@ -120,6 +120,17 @@ std::ostream& operator<<(std::ostream& out, const ExitStatus& status) {
   return out << "killed by signal " << status.signal << " (" << ::strsignal(status.signal) << ")";
 }
 
+void LaunchOptions::SetEnv(std::string_view name, std::string_view value) {
+  std::string entry = std::string(name) + "=";
+  const auto found = std::find_if(env.begin(), env.end(), [&entry](const std::string& e) { return e.starts_with(entry); });
+  entry += value;
+  if (found != env.end()) {
+    *found = entry;
+  } else {
+    env.push_back(entry);
+  }
+}
+
 bool SameModes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
          std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));

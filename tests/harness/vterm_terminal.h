@@ -90,6 +90,9 @@ struct LaunchOptions {
   std::string inputFile;
   Stream output = Stream::kTerminal;
   std::string outputFile;
+
+  // Sets one variable of `env`, replacing it if it is there.
+  void SetEnv(std::string_view name, std::string_view value);
 };
 
 class VtermTerminal {
