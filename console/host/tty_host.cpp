@@ -370,8 +370,10 @@ void TtyHost::State::Present(const Screen& screen) {
   if (bell) bytes += '\a';
   bell = false;
   renderer.Update(screen, bytes);
-  if (!bytes.empty()) WriteDisplay(bytes);
+  // Ready before the write, so that a signal during or right after it
+  // still finds restore bytes that fit what is on the screen.
   UpdateRestoreBytes();
+  if (!bytes.empty()) WriteDisplay(bytes);
 }
 
 void TtyHost::State::HandleWakeups() {
