@@ -51,15 +51,29 @@ struct Rounded {
 // subnormal.
 constexpr Rounded Round(const Unpacked& value, const Format& format) noexcept {
   Rounded result{value.negative, false, value.exponent, 0};
-  int dropped = 128 - format.precision;
-  if (result.exponent < format.minExponent) {
+  std::uint64_t kept = 0;
+  bool half = false;
+  bool beyondHalf = false;
+  if (result.exponent >= format.minExponent) {
+    // A normal result keeps the top `precision` bits of the high word.
+    const int droppedHigh = 64 - format.precision;
+    const Uint128& bits = value.significand;
+    kept = bits.high >> droppedHigh;
+    if (droppedHigh == 0) {
+      half = (bits.low >> 63) != 0;
+      beyondHalf = (bits.low << 1) != 0;
+    } else {
+      half = ((bits.high >> (droppedHigh - 1)) & 1u) != 0;
+      beyondHalf = ((bits.high & ((std::uint64_t{1} << (droppedHigh - 1)) - 1)) | bits.low) != 0;
+    }
+  } else {
     // Past 129 dropped bits everything is sticky; 130 stands for any more.
-    dropped = std::min(dropped + (format.minExponent - result.exponent), 130);
+    const int dropped = std::min(128 - format.precision + (format.minExponent - result.exponent), 130);
     result.exponent = format.minExponent;
+    kept = ShiftRight(value.significand, dropped).low;
+    half = BitAt(value.significand, dropped - 1);
+    beyondHalf = AnyBitBelow(value.significand, dropped - 1);
   }
-  std::uint64_t kept = ShiftRight(value.significand, dropped).low;
-  const bool half = BitAt(value.significand, dropped - 1);
-  const bool beyondHalf = AnyBitBelow(value.significand, dropped - 1);
   if (half && (beyondHalf || (kept & 1u) != 0)) {
     const std::uint64_t allOnes = format.precision == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << format.precision) - 1;
     if (kept == allOnes) {
@@ -185,12 +199,8 @@ constexpr bool MagnitudeBelow(const Unpacked& a, const Unpacked& b) noexcept {
 
 }  // namespace
 
-Extended Extended::FromDouble(double value) noexcept {
-  return Widen(std::bit_cast<std::uint64_t>(value), 52, 11, kDoubleFormat.maxExponent);
-}
-
-Extended Extended::FromSingle(float value) noexcept {
-  return Widen(std::bit_cast<std::uint32_t>(value), 23, 8, kSingleFormat.maxExponent);
+Extended Extended::WidenGeneral(std::uint64_t bits, int fractionBits, int exponentBits, int maxExponent) noexcept {
+  return Widen(bits, fractionBits, exponentBits, maxExponent);
 }
 
 Extended Extended::FromUnsigned(std::uint64_t value) noexcept {
@@ -205,19 +215,19 @@ Extended Extended::FromInteger(std::int64_t value) noexcept {
   return value < 0 ? result.Negated() : result;
 }
 
-double Extended::ToDouble() const noexcept {
+double Extended::ToDoubleGeneral() const noexcept {
   if (IsNaN()) return std::bit_cast<double>(NarrowNaN(*this, kDoubleFormat, 11));
   if (IsInfinite() || IsZero()) {
-    const std::uint64_t sign = negative_ ? std::uint64_t{1} << 63 : 0;
+    const std::uint64_t sign = negative() ? std::uint64_t{1} << 63 : 0;
     return std::bit_cast<double>(sign | (IsZero() ? 0 : std::uint64_t{0x7FF} << 52));
   }
   return std::bit_cast<double>(PackIeee(Round(Unpack(*this), kDoubleFormat), kDoubleFormat, 11));
 }
 
-float Extended::ToSingle() const noexcept {
+float Extended::ToSingleGeneral() const noexcept {
   if (IsNaN()) return std::bit_cast<float>(static_cast<std::uint32_t>(NarrowNaN(*this, kSingleFormat, 8)));
   if (IsInfinite() || IsZero()) {
-    const std::uint32_t sign = negative_ ? std::uint32_t{1} << 31 : 0;
+    const std::uint32_t sign = negative() ? std::uint32_t{1} << 31 : 0;
     return std::bit_cast<float>(sign | (IsZero() ? 0 : std::uint32_t{0xFF} << 23));
   }
   const std::uint64_t bits = PackIeee(Round(Unpack(*this), kSingleFormat), kSingleFormat, 8);
@@ -241,7 +251,7 @@ Extended operator-(const Extended& a, const Extended& b) noexcept {
   return a + b.Negated();
 }
 
-Extended operator*(const Extended& a, const Extended& b) noexcept {
+Extended Extended::MultiplyGeneral(const Extended& a, const Extended& b) noexcept {
   const bool negative = a.negative() != b.negative();
   if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
   if (a.IsInfinite() || b.IsInfinite()) {

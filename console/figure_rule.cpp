@@ -25,85 +25,101 @@ constexpr std::uint64_t kPowersOfTenTo18[] = {
 // smallest magnitude that rounds to an infinite double.
 constexpr Extended kOverflowLimit = Extended::FromFields(false, Extended::kBias + 1023, 0xFFFFFFFFFFFFFC00);
 
-// Integer parts past this are out of range for either sign.
-constexpr std::uint64_t kWholeLimit = std::uint64_t{1} << 31 | 1u;
-
 constexpr bool IsScanBlank(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-constexpr bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 constexpr bool IsSign(char c) noexcept { return c == '+' || c == '-'; }
 constexpr bool IsExponentLetter(char c) noexcept { return c == 'E' || c == 'e' || c == 'D' || c == 'd'; }
-
-// Indices below are 0-based offsets into the line.
-std::size_t PassBlanks(std::string_view line, std::size_t at) noexcept {
-  while (at < line.size() && IsScanBlank(line[at])) ++at;
-  return at;
+constexpr unsigned DecimalDigit(char c) noexcept {  // 10 or more for a non-digit
+  return static_cast<unsigned>(static_cast<unsigned char>(c)) - unsigned{'0'};
 }
 
-std::size_t SkipSpaces(std::string_view line, std::size_t at) noexcept {
-  while (at < line.size() && line[at] == ' ') ++at;
-  return at;
-}
+// The line in place, read once from left to right.
+class Reader {
+ public:
+  Reader(std::string_view line, std::size_t offset) noexcept
+      : begin_(line.data()), at_(line.data() + offset), end_(line.data() + line.size()) {}
+
+  bool AtEnd() const noexcept { return at_ == end_; }
+  char Peek() const noexcept { return *at_; }  // not at the end
+  bool PeekIs(char c) const noexcept { return at_ != end_ && *at_ == c; }
+  void Take() noexcept { ++at_; }
+  std::size_t Offset() const noexcept { return static_cast<std::size_t>(at_ - begin_); }
+  const char* Cursor() const noexcept { return at_; }
+  const char* End() const noexcept { return end_; }
+  void MoveTo(const char* at) noexcept { at_ = at; }
+
+  // Passes over blanks; a character above the blank costs one comparison.
+  void PassBlanks() noexcept {
+    while (at_ != end_ && static_cast<unsigned char>(*at_) <= ' ' && IsScanBlank(*at_)) ++at_;
+  }
+  void SkipSpaces() noexcept {
+    while (at_ != end_ && *at_ == ' ') ++at_;
+  }
+
+ private:
+  const char* begin_;
+  const char* at_;
+  const char* end_;
+};
 
 struct Mantissa {
   std::uint64_t digits = 0;        // the significant digits kept, at most 18
   int digitCount = 0;
   std::int64_t pointPosition = 0;  // p: the value is 0.d1d2... * 10^p
-  std::uint64_t integerPart = 0;   // the digits before the point, held at kWholeLimit
   bool anyDigit = false;
   bool anyNonzero = false;
   bool point = false;
 };
 
-void AddDigit(Mantissa& m, int digit) noexcept {
+void AddDigit(Mantissa& m, unsigned digit) noexcept {
   m.anyDigit = true;
-  if (!m.point) m.integerPart = std::min(m.integerPart * 10 + static_cast<std::uint64_t>(digit), kWholeLimit);
-  if (!m.anyNonzero && digit == 0) {  // a leading zero
+  if (digit == 0 && !m.anyNonzero) {  // a leading zero
     if (m.point) --m.pointPosition;
     return;
   }
   m.anyNonzero = true;
   if (!m.point) ++m.pointPosition;
   if (m.digitCount < kSignificantDigits) {  // later digits are dropped, not rounded
-    m.digits = m.digits * 10 + static_cast<std::uint64_t>(digit);
+    m.digits = m.digits * 10 + digit;
     ++m.digitCount;
   }
 }
 
-// Reads digits and one point from `at`; returns the offset where the mantissa
-// ends, and sets `endsNumber` when a second point before any digit was taken,
-// which ends the number.
-std::size_t ReadMantissa(std::string_view line, std::size_t at, Mantissa& m, bool& endsNumber) noexcept {
-  endsNumber = false;
-  for (at = PassBlanks(line, at); at < line.size(); at = PassBlanks(line, at + 1)) {
-    const char c = line[at];
-    if (IsDigit(c)) {
-      AddDigit(m, c - '0');
+// Reads digits and one point; returns true when a second point before any
+// digit was taken, which ends the number.
+bool ReadMantissa(Reader& in, Mantissa& m) noexcept {
+  for (in.PassBlanks(); !in.AtEnd(); in.PassBlanks()) {
+    const char c = in.Peek();
+    if (const unsigned digit = DecimalDigit(c); digit <= 9) {
+      AddDigit(m, digit);
     } else if (c == '.' && !m.point) {
       m.point = true;
     } else if (c == '.' && !m.anyDigit) {
-      endsNumber = true;
-      return PassBlanks(line, at + 1);
+      in.Take();
+      in.PassBlanks();
+      return true;
     } else {
       break;
     }
+    in.Take();
   }
-  return at;
+  return false;
 }
 
 // Reads an exponent after its letter; the magnitude stops growing at 32767.
-std::size_t ReadExponent(std::string_view line, std::size_t at, int& exponent) noexcept {
-  at = PassBlanks(line, at);
+int ReadExponent(Reader& in) noexcept {
+  in.PassBlanks();
   bool negative = false;
-  if (at < line.size() && IsSign(line[at])) {
-    negative = line[at] == '-';
-    at = PassBlanks(line, at + 1);
+  if (!in.AtEnd() && IsSign(in.Peek())) {
+    negative = in.Peek() == '-';
+    in.Take();
+    in.PassBlanks();
   }
   int magnitude = 0;
-  for (; at < line.size() && IsDigit(line[at]); at = PassBlanks(line, at + 1)) {
-    magnitude = std::min(magnitude * 10 + (line[at] - '0'), kMaxExponent);
+  for (; !in.AtEnd() && DecimalDigit(in.Peek()) <= 9; in.PassBlanks()) {
+    magnitude = std::min(magnitude * 10 + static_cast<int>(DecimalDigit(in.Peek())), kMaxExponent);
+    in.Take();
   }
-  exponent = negative ? -magnitude : magnitude;
-  return at;
+  return negative ? -magnitude : magnitude;
 }
 
 // M * 10^k in extended precision: one multiplication for each non-zero base-8
@@ -137,51 +153,107 @@ void SetDecimalValue(NumberScan& scan, const Mantissa& m, int exponent, bool neg
   scan.value = negative ? -magnitude : magnitude;  // a sign flip, exact; zeros keep the sign too
 }
 
-NumberScan ScanDecimal(std::string_view line, std::size_t at) noexcept {
-  at = PassBlanks(line, at);
+// The common shape without blanks inside: digits, an optional point and
+// digits, an optional exponent, read in tight loops. Returns false, having
+// moved nothing, when a blank or a second point turns up; the general reading
+// then starts again and gives the same value for the same characters.
+bool ReadCompact(Reader& in, Mantissa& m, int& exponent, bool& exponentLetter) noexcept {
+  const char* p = in.Cursor();
+  const char* const end = in.End();
+  const auto keep = [&m](unsigned digit) {
+    if (m.digitCount < kSignificantDigits) {
+      m.digits = m.digits * 10 + digit;
+      ++m.digitCount;
+    }
+  };
+  const char* const first = p;
+  while (p != end && *p == '0') ++p;
+  const char* const significant = p;
+  for (; p != end && DecimalDigit(*p) <= 9; ++p) keep(DecimalDigit(*p));
+  m.pointPosition = p - significant;
+  m.anyNonzero = p != significant;
+  m.anyDigit = p != first;
+  if (p != end && *p == '.') {
+    m.point = true;
+    const char* const fraction = ++p;
+    if (!m.anyNonzero) {
+      while (p != end && *p == '0') ++p;
+      m.pointPosition = -(p - fraction);
+    }
+    const char* const fractionSignificant = p;
+    for (; p != end && DecimalDigit(*p) <= 9; ++p) keep(DecimalDigit(*p));
+    m.anyNonzero = m.anyNonzero || p != fractionSignificant;
+    m.anyDigit = m.anyDigit || p != fraction;
+  }
+  if (p != end && IsExponentLetter(*p)) {
+    exponentLetter = true;
+    bool negative = false;
+    if (++p != end && IsSign(*p)) negative = *p++ == '-';
+    int magnitude = 0;
+    for (; p != end && DecimalDigit(*p) <= 9; ++p) {
+      magnitude = std::min(magnitude * 10 + static_cast<int>(DecimalDigit(*p)), kMaxExponent);
+    }
+    exponent = negative ? -magnitude : magnitude;
+  }
+  if (p != end && (*p == '.' || IsScanBlank(*p))) return false;
+  in.MoveTo(p);
+  return true;
+}
+
+NumberScan ScanDecimal(std::string_view line, std::size_t offset) noexcept {
+  Reader in(line, offset);
+  in.PassBlanks();
   bool negative = false;
-  if (at < line.size() && IsSign(line[at])) {
-    negative = line[at] == '-';
-    ++at;
+  if (!in.AtEnd() && IsSign(in.Peek())) {
+    negative = in.Peek() == '-';
+    in.Take();
   }
   Mantissa m;
-  bool endsNumber = false;
-  at = ReadMantissa(line, at, m, endsNumber);
   int exponent = 0;
   bool exponentLetter = false;
-  if (!endsNumber && at < line.size() && IsExponentLetter(line[at])) {
-    exponentLetter = true;
-    at = ReadExponent(line, at + 1, exponent);
+  if (!ReadCompact(in, m, exponent, exponentLetter)) {
+    m = Mantissa{};
+    exponent = 0;
+    exponentLetter = false;
+    const bool endsAtPoint = ReadMantissa(in, m);
+    if (!endsAtPoint && !in.AtEnd() && IsExponentLetter(in.Peek())) {
+      exponentLetter = true;
+      in.Take();
+      exponent = ReadExponent(in);
+    }
   }
   NumberScan scan;
-  scan.end = at + 1;
+  scan.end = in.Offset() + 1;
+  // Without a point, p counts every digit from the first non-zero one, and up
+  // to 18 of them the kept digits are the whole integer.
   const std::uint64_t wholeBound = negative ? std::uint64_t{1} << 31 : (std::uint64_t{1} << 31) - 1;
-  scan.isWhole = m.anyDigit && !m.point && !exponentLetter && m.integerPart <= wholeBound;
+  scan.isWhole = m.anyDigit && !m.point && !exponentLetter && m.pointPosition <= 10 && m.digits <= wholeBound;
   if (scan.isWhole) {
-    const auto integer = static_cast<std::int64_t>(m.integerPart);
+    const auto integer = static_cast<std::int64_t>(m.digits);
     scan.whole = static_cast<std::int32_t>(negative ? -integer : integer);
   }
   SetDecimalValue(scan, m, exponent, negative);
   return scan;
 }
 
-constexpr int DigitValue(char c, int base) noexcept {
-  int value = 99;
-  if (IsDigit(c)) value = c - '0';
-  if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
-  return value < base ? value : -1;
+// The value of a digit in base 16 or 8; `base` or more for any other character.
+constexpr unsigned DigitValue(char c, unsigned base) noexcept {
+  unsigned value = DecimalDigit(c);
+  if (c >= 'A' && c <= 'F') value = static_cast<unsigned>(c - 'A') + 10;
+  if (c >= 'a' && c <= 'f') value = static_cast<unsigned>(c - 'a') + 10;
+  return value < base ? value : base;
 }
 
-NumberScan ScanAmpersand(std::string_view line, std::size_t at, int base) noexcept {
+NumberScan ScanAmpersand(std::string_view line, std::size_t offset, unsigned base) noexcept {
+  Reader in(line, offset);
   std::uint64_t v = 0;
   bool tooBig = false;  // more than 32 bits
-  for (; at < line.size() && DigitValue(line[at], base) >= 0; ++at) {
-    if (!tooBig) v = v * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(DigitValue(line[at], base));
+  for (; !in.AtEnd() && DigitValue(in.Peek(), base) < base; in.Take()) {
+    if (!tooBig) v = v * base + DigitValue(in.Peek(), base);
     tooBig = tooBig || v > 0xFFFFFFFFu;
   }
   NumberScan scan;
-  scan.end = at + 1;
+  scan.end = in.Offset() + 1;
   if (tooBig) {
     scan.overflow = true;
     scan.value = std::numeric_limits<double>::infinity();
@@ -189,7 +261,7 @@ NumberScan ScanAmpersand(std::string_view line, std::size_t at, int base) noexce
   }
   // Up to FFFF the digits are a 16-bit two's complement integer, unless an
   // "&" type mark asks for 32 bits.
-  const bool longMark = at < line.size() && line[at] == '&';
+  const bool longMark = in.PeekIs('&');
   const auto bits = static_cast<std::uint32_t>(v);
   scan.whole = v <= 0xFFFFu && !longMark ? std::int32_t{static_cast<std::int16_t>(bits)} : static_cast<std::int32_t>(bits);
   scan.isWhole = v <= 0x7FFFFFFFu;
@@ -226,33 +298,35 @@ float RoundToFigure(double value) {
 }  // namespace
 
 NumberScan ScanNumber(std::string_view line, std::size_t start, int base) noexcept {
-  const std::size_t at = std::min(start == 0 ? 0 : start - 1, line.size());
-  return base == 16 || base == 8 ? ScanAmpersand(line, at, base) : ScanDecimal(line, at);
+  const std::size_t offset = std::min(start == 0 ? 0 : start - 1, line.size());
+  return base == 16 || base == 8 ? ScanAmpersand(line, offset, static_cast<unsigned>(base)) : ScanDecimal(line, offset);
 }
 
 std::optional<float> FigureRule(std::string_view line) {
-  std::size_t at = SkipSpaces(line, 0);  // the rule itself skips spaces; a decimal scan passes over every blank
+  Reader in(line, 0);
+  in.SkipSpaces();  // the rule itself skips spaces; a decimal scan passes over every blank
   NumberScan scan;
-  if (at < line.size() && line[at] == '&') {
-    ++at;
-    int base = 8;
-    if (at < line.size() && (line[at] == 'H' || line[at] == 'h')) {
+  if (in.PeekIs('&')) {
+    in.Take();
+    unsigned base = 8;
+    if (in.PeekIs('H') || in.PeekIs('h')) {
       base = 16;
-      ++at;
-    } else if (at < line.size() && (line[at] == 'O' || line[at] == 'o')) {
-      ++at;
+      in.Take();
+    } else if (in.PeekIs('O') || in.PeekIs('o')) {
+      in.Take();
     }
-    scan = ScanNumber(line, at + 1, base);
+    scan = ScanAmpersand(line, in.Offset(), base);
   } else {
-    scan = ScanNumber(line, at + 1, 10);
+    scan = ScanDecimal(line, in.Offset());
   }
-  at = scan.end - 1;
+  Reader after(line, scan.end - 1);
   // The type mark and the figure's own errors come before the test for
   // trailing text.
-  if (at < line.size() && TakeTypeMark(line[at], scan)) ++at;
+  if (!after.AtEnd() && TakeTypeMark(after.Peek(), scan)) after.Take();
   if (scan.overflow) RaiseError(error::kOverflow);
   const float figure = RoundToFigure(scan.value);
-  if (SkipSpaces(line, at) != line.size()) return std::nullopt;
+  after.SkipSpaces();
+  if (!after.AtEnd()) return std::nullopt;
   return figure;
 }
 

@@ -14,8 +14,8 @@ struct Uint128 {
   friend constexpr bool operator==(const Uint128&, const Uint128&) noexcept = default;
 };
 
-// The full product of two 64-bit integers.
-constexpr Uint128 MultiplyFull(std::uint64_t a, std::uint64_t b) noexcept {
+// The full product of two 64-bit integers, from four 32-bit products.
+constexpr Uint128 MultiplyFullPortable(std::uint64_t a, std::uint64_t b) noexcept {
   const std::uint64_t aLow = a & 0xFFFFFFFFu;
   const std::uint64_t aHigh = a >> 32;
   const std::uint64_t bLow = b & 0xFFFFFFFFu;
@@ -27,6 +27,18 @@ constexpr Uint128 MultiplyFull(std::uint64_t a, std::uint64_t b) noexcept {
   // The middle sum adds three numbers below 2^32, so it cannot overflow.
   const std::uint64_t middle = (lowLow >> 32) + (highLow & 0xFFFFFFFFu) + (lowHigh & 0xFFFFFFFFu);
   return {highHigh + (highLow >> 32) + (lowHigh >> 32) + (middle >> 32), (middle << 32) | (lowLow & 0xFFFFFFFFu)};
+}
+
+// The same product with the compiler's 128-bit type where it has one: one
+// instruction instead of four multiplications. Both give the same bits.
+constexpr Uint128 MultiplyFull(std::uint64_t a, std::uint64_t b) noexcept {
+#if defined(__SIZEOF_INT128__)
+  __extension__ using Wide = unsigned __int128;
+  const Wide product = static_cast<Wide>(a) * b;
+  return {static_cast<std::uint64_t>(product >> 64), static_cast<std::uint64_t>(product)};
+#else
+  return MultiplyFullPortable(a, b);
+#endif
 }
 
 constexpr bool Below(const Uint128& a, const Uint128& b) noexcept {
