@@ -231,7 +231,10 @@ void Renderer::MoveTo(int row, int column, std::string& out) {
     consider(vertical + fromColumnOne);
     if (row > cursorRow_) {
       // CR before the LFs: column 1 whether or not the terminal adds a CR to each LF.
-      consider("\r" + std::string(static_cast<std::size_t>(row - cursorRow_), '\n') + fromColumnOne.substr(1));
+      std::string feeds(static_cast<std::size_t>(row - cursorRow_) + 1, '\n');
+      feeds.front() = '\r';
+      feeds.append(fromColumnOne, 1);
+      consider(std::move(feeds));
     }
     if (row == cursorRow_ && cursorColumn_ != 0 && column > cursorColumn_) {
       const int cost = RewriteCost(row, cursorColumn_, column);
