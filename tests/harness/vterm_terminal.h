@@ -36,7 +36,7 @@ struct Position {
 };
 std::ostream& operator<<(std::ostream& out, Position position);
 
-// Cursor shapes as the terminal reports them (DECSCUSR 0 and 1 to 2 give a
+// Cursor shapes as the terminal reports them (DECSCUSR 0, 1 and 2 give a
 // block, 3 and 4 an underline, 5 and 6 a bar).
 inline constexpr int kCursorBlock = 1;
 inline constexpr int kCursorUnderline = 2;
@@ -112,7 +112,8 @@ class VtermTerminal {
   // Signals the terminal's foreground process group, as the terminal's own
   // keys would (for a child run under a job-control shell).
   void SignalForeground(int signo) const;
-  // Closes the terminal side as when a terminal window is closed.
+  // Closes the terminal as when its window is closed; afterwards only the
+  // child's end and what was drawn before can be looked at.
   void Hangup();
   // Writes to the terminal as another program on it would (a shell while
   // the child is stopped, say).
@@ -126,6 +127,7 @@ class VtermTerminal {
   // True as soon as `condition` holds; false when the time ran out or the
   // child ended and its output was read to the end without it holding.
   bool WaitFor(const Condition& condition, std::chrono::milliseconds timeout = kPatience);
+  // Waits until `text` stands somewhere in the row, or anywhere on the screen.
   bool WaitForText(int row, std::string_view text, std::chrono::milliseconds timeout = kPatience);
   bool WaitForText(std::string_view text, std::chrono::milliseconds timeout = kPatience);
   // Waits until the row, without its trailing blanks, is exactly `text`.
