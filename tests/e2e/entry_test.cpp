@@ -165,21 +165,33 @@ TEST(Entry, CtrlTShowsAndHidesTheFunctionKeyLine) {
   ASSERT_TRUE(term.WaitForRow(5, "Answer [abc]")) << term.ScreenText();
 }
 
-TEST(Entry, CtrlCBreaksWithTheEndPause) {
-  VtermTerminal term(Demo("question"));
-  ASSERT_TRUE(term.WaitFor(EditorWaitsAt({12, 64}))) << term.ScreenText();
-  term.SendKeys("cd" + std::string(kLeft));
-  ASSERT_TRUE(term.WaitFor(EditorWaitsAt({12, 65}))) << term.ScreenText();
-  term.SendKeys(Ctrl('C'));
-  ASSERT_TRUE(term.WaitForText(13, "Hit any key to return to system")) << term.ScreenText();
-  EXPECT_EQ(term.TrimmedRow(12),
-            std::string(20, ' ') + "Color or Monochrome? (C/M Then press enter)cd*Break*");
-  EXPECT_EQ(term.TrimmedRow(13), "Hit any key to return to system");
+// Ctrl-C, and the Pause key where the terminal reports it, as Ctrl-Break.
+TEST(Entry, BreakKeysEndWithTheEndPause) {
+  struct BreakKey {
+    const char* name;
+    std::string bytes;
+  };
+  const BreakKey breakKeys[] = {
+      {"Ctrl-C", Ctrl('C')},
+      {"Pause in the kitty keyboard protocol", std::string(kPause)},
+      {"Pause on the Linux console", "\x1b[P"},
+  };
+  for (const auto& [name, breakKey] : breakKeys) {
+    SCOPED_TRACE(name);
+    VtermTerminal term(Demo("question"));
+    ASSERT_TRUE(term.WaitFor(EditorWaitsAt({12, 64}))) << term.ScreenText();
+    term.SendKeys("cd" + std::string(kLeft));
+    ASSERT_TRUE(term.WaitFor(EditorWaitsAt({12, 65}))) << term.ScreenText();
+    term.SendKeys(breakKey);
+    ASSERT_TRUE(term.WaitForRow(13, "Hit any key to return to system")) << term.ScreenText();
+    EXPECT_EQ(term.TrimmedRow(12),
+              std::string(20, ' ') + "Color or Monochrome? (C/M Then press enter)cd*Break*");
 
-  const auto status = PressUntilExit(term);
-  ASSERT_TRUE(status.has_value());
-  EXPECT_TRUE(status->IsExit(130)) << *status;
-  ExpectTerminalRestored(term);
+    const auto status = PressUntilExit(term);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->IsExit(130)) << *status;
+    ExpectTerminalRestored(term);
+  }
 }
 
 TEST(Entry, NumberIsRefusedUntilItIsOne) {

@@ -59,6 +59,7 @@ TEST(Keys, PollReturnsCharactersAndScanCodes) {
       {"UTF-8 box corner", "\xE2\x95\x94", "201"},
       {"Ctrl-Up is dropped", std::string(kCtrlUp) + "b", "98"},
       {"Alt-Enter is dropped", Alt('\r') + "b", "98"},
+      {"Ctrl-Break (Pause) is dropped", std::string(kPause) + "c", "99"},
   };
   VtermTerminal term(Demo("keys"));
   ASSERT_TRUE(term.WaitForText(1, "Press keys")) << term.ScreenText();

@@ -239,6 +239,7 @@ inline constexpr std::string_view kF10 = "\x1b[21~";
 inline constexpr std::string_view kF12 = "\x1b[24~";
 inline constexpr std::string_view kShiftF1 = "\x1b[1;2P";
 inline constexpr std::string_view kCtrlF5 = "\x1b[15;5~";
+inline constexpr std::string_view kPause = "\x1b[57362u";  // as the kitty keyboard protocol reports it
 
 // The byte of Ctrl with a letter (or @ [ \ ] ^ _): Ctrl('C') is 3.
 constexpr char Ctrl(char key) noexcept { return static_cast<char>(key & 0x1F); }
