@@ -203,12 +203,6 @@ Extended Extended::WidenGeneral(std::uint64_t bits, int fractionBits, int expone
   return Widen(bits, fractionBits, exponentBits, maxExponent);
 }
 
-Extended Extended::FromUnsigned(std::uint64_t value) noexcept {
-  if (value == 0) return {};
-  const int zeros = std::countl_zero(value);
-  return FromFields(false, static_cast<std::uint16_t>(kBias + 63 - zeros), value << zeros);
-}
-
 Extended Extended::FromInteger(std::int64_t value) noexcept {
   const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   const Extended result = FromUnsigned(magnitude);

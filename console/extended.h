@@ -41,7 +41,11 @@ class Extended {
   static Extended FromSingle(float value) noexcept {
     return WidenGeneral(std::bit_cast<std::uint32_t>(value), 23, 8, 127);
   }
-  static Extended FromUnsigned(std::uint64_t value) noexcept;
+  static constexpr Extended FromUnsigned(std::uint64_t value) noexcept {
+    if (value == 0) return {};
+    const int zeros = std::countl_zero(value);
+    return FromFields(false, static_cast<std::uint16_t>(kBias + 63 - zeros), value << zeros);
+  }
   static Extended FromInteger(std::int64_t value) noexcept;
 
   // Conversions out, rounded to nearest, ties to even, with subnormal results
@@ -101,17 +105,20 @@ class Extended {
   static constexpr std::optional<Extended> MultiplyNormal(const Extended& a, const Extended& b) noexcept {
     constexpr int kMaxNormal = kSpecialExponent - 1;
     if (a.biasedExponent() == 0 || b.biasedExponent() == 0 || !a.IsFinite() || !b.IsFinite()) return std::nullopt;
-    int exponent = a.biasedExponent() + b.biasedExponent() - kBias;
-    Uint128 product = MultiplyFull(a.significand_, b.significand_);
-    if ((product.high & kLeadingBit) != 0) {
-      ++exponent;
-    } else {
-      product = ShiftLeft(product, 1);
-    }
+    // Significands in [2^63, 2^64) give a product in [2^126, 2^128): a top
+    // bit of 0 is made up by one shift.
+    const Uint128 product = MultiplyFull(a.significand_, b.significand_);
+    const int low = static_cast<int>(1 - (product.high >> 63));
+    const Uint128 normalised{(product.high << low) | ((product.low >> 63) & static_cast<std::uint64_t>(low)),
+                             product.low << low};
+    int exponent = a.biasedExponent() + b.biasedExponent() - kBias + 1 - low;
     if (exponent < 1 || exponent > kMaxNormal) return std::nullopt;
-    std::uint64_t kept = product.high;
-    const bool half = (product.low & kLeadingBit) != 0;
-    if (half && ((product.low << 1) != 0 || (kept & 1u) != 0) && ++kept == 0) {
+    // Round half to even without a branch on the data: up when the dropped
+    // half is set and anything below it, or the last kept bit, is set too.
+    const std::uint64_t half = normalised.low >> 63;
+    const std::uint64_t beyondHalf = (normalised.low << 1) != 0 ? 1u : 0u;
+    std::uint64_t kept = normalised.high + (half & (beyondHalf | (normalised.high & 1u)));
+    if (kept == 0) {  // carried out of 64 bits
       kept = kLeadingBit;
       if (++exponent > kMaxNormal) return std::nullopt;
     }
@@ -126,15 +133,15 @@ class Extended {
     const int exponent = biasedExponent() - kBias;
     if (biasedExponent() == 0 || !IsFinite() || exponent < 1 - maxExponent || exponent > maxExponent) return std::nullopt;
     const int dropped = 64 - precision;
-    std::uint64_t kept = significand_ >> dropped;
-    const bool half = ((significand_ >> (dropped - 1)) & 1u) != 0;
-    const bool beyondHalf = (significand_ & ((std::uint64_t{1} << (dropped - 1)) - 1)) != 0;
+    const std::uint64_t kept = significand_ >> dropped;
+    const std::uint64_t half = (significand_ >> (dropped - 1)) & 1u;
+    const std::uint64_t beyondHalf = (significand_ & ((std::uint64_t{1} << (dropped - 1)) - 1)) != 0 ? 1u : 0u;
     // Rounding up may carry into the exponent field, which is exactly the
     // next binade (or the infinity pattern past the largest value).
     const auto field = static_cast<std::uint64_t>(exponent + maxExponent);
     const int fractionBits = precision - 1;
     std::uint64_t bits = (field << fractionBits) + (kept & ((std::uint64_t{1} << fractionBits) - 1));
-    if (half && (beyondHalf || (kept & 1u) != 0)) ++bits;
+    bits += half & (beyondHalf | (kept & 1u));
     if ((bits >> fractionBits) == (std::uint64_t{1} << exponentBits) - 1) return std::nullopt;  // overflow
     return bits | (negative() ? std::uint64_t{1} << (fractionBits + exponentBits) : 0);
   }
@@ -149,5 +156,25 @@ class Extended {
   std::uint64_t signAndExponent_ = 0;
   std::uint64_t significand_ = 0;
 };
+
+// A double rounded to single precision, to nearest, ties to even, in integer
+// arithmetic. Normal results are rounded here directly; the rest go through
+// Extended, which gives the same bits.
+inline float RoundToSingle(double value) noexcept {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const auto exponent = static_cast<int>((bits >> 52) & 0x7FF) - 1023;
+  if (exponent >= -126 && exponent <= 127) {
+    constexpr int kDropped = 52 - 23;
+    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+    const std::uint64_t half = (fraction >> (kDropped - 1)) & 1u;
+    const std::uint64_t beyondHalf = (fraction & ((std::uint64_t{1} << (kDropped - 1)) - 1)) != 0 ? 1u : 0u;
+    // A carry out of the fraction moves into the exponent field, which is the
+    // next binade, or the infinity pattern past the largest single.
+    std::uint64_t single = (static_cast<std::uint64_t>(exponent + 127) << 23) + (fraction >> kDropped);
+    single += half & (beyondHalf | (single & 1u));
+    return std::bit_cast<float>(static_cast<std::uint32_t>(single | (bits >> 63) << 31));
+  }
+  return Extended::FromDouble(value).ToSingle();
+}
 
 }  // namespace kestrova::console

@@ -1,8 +1,10 @@
 #include "console/figure_rule.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <limits>
+#include <optional>
 
 #include "console/errors.h"
 #include "console/extended.h"
@@ -123,21 +125,54 @@ int ReadExponent(Reader& in) noexcept {
 }
 
 // M * 10^k in extended precision: one multiplication for each non-zero base-8
-// digit of |k|, the smallest power first, each rounded to 64 bits.
+// digit of |k|, the smallest power first, each rounded to 64 bits. The two
+// low digits multiply by one when they are 0, which is exact and so the same
+// value, without a branch that the input decides; the top digit is 0 for any
+// |k| below 64.
 Extended ScaleByPowerOfTen(std::uint64_t m, std::int64_t k) noexcept {
+  static constexpr Extended kOne = Extended::FromUnsigned(1);
   const bool negative = k < 0;
-  auto magnitude = static_cast<int>(negative ? -k : k);
+  const auto magnitude = static_cast<int>(negative ? -k : k);
+  const int low = magnitude & 7;
+  const int middle = (magnitude >> 3) & 7;
+  const int high = magnitude >> 6;
   Extended x = Extended::FromUnsigned(m);
-  for (int place = 0; place < 3; ++place, magnitude >>= 3) {
-    const int digit = place < 2 ? magnitude & 7 : magnitude;
-    if (digit != 0) x = x * PowerOfTenEntry(negative, place, digit).value();
-  }
+  x = x * (low != 0 ? PowerOfTenValue(negative, 0, low) : kOne);
+  x = x * (middle != 0 ? PowerOfTenValue(negative, 1, middle) : kOne);
+  if (high != 0) x = x * PowerOfTenValue(negative, 2, high);
   return x;
+}
+
+// A whole number below 2^53 is a double. The steps of the scan reach it
+// within six roundings of relative size 2^-64, far inside the half unit of a
+// double there (at least 2^-54 of it), so they give it exactly: it is taken
+// at once. Figures typed as whole numbers are the common case.
+constexpr int kMaxWholeExponent = 15;
+constexpr auto kWholeDigitLimits = [] {  // 2^53 / 10^e, rounded up
+  std::array<std::uint64_t, kMaxWholeExponent + 1> limits{};
+  for (std::size_t e = 0; e < limits.size(); ++e) {
+    limits[e] = ((std::uint64_t{1} << 53) + kPowersOfTenTo18[e] - 1) / kPowersOfTenTo18[e];
+  }
+  return limits;
+}();
+
+std::optional<double> SmallWholeNumber(std::uint64_t digits, std::int64_t exponent) noexcept {
+  if (exponent < 0 || exponent > kMaxWholeExponent) return std::nullopt;
+  const auto e = static_cast<std::size_t>(exponent);
+  if (digits >= kWholeDigitLimits[e]) return std::nullopt;
+  return static_cast<double>(static_cast<std::int64_t>(digits * kPowersOfTenTo18[e]));  // exact: below 2^53
 }
 
 void SetDecimalValue(NumberScan& scan, const Mantissa& m, int exponent, bool negative) noexcept {
   if (!m.anyNonzero) {
     scan.value = 0.0;  // +0, whatever sign was written
+    return;
+  }
+  // The value is digits * 10^(e + p - digitCount), or M * 10^k with the
+  // digits filled up to 18.
+  const std::int64_t digitsExponent = exponent + m.pointPosition - m.digitCount;
+  if (const std::optional<double> whole = SmallWholeNumber(m.digits, digitsExponent)) {
+    scan.value = negative ? -*whole : *whole;
     return;
   }
   const std::uint64_t filled = m.digits * kPowersOfTenTo18[kSignificantDigits - m.digitCount];
@@ -160,18 +195,19 @@ void SetDecimalValue(NumberScan& scan, const Mantissa& m, int exponent, bool neg
 bool ReadCompact(Reader& in, Mantissa& m, int& exponent, bool& exponentLetter) noexcept {
   const char* p = in.Cursor();
   const char* const end = in.End();
-  const auto keep = [&m](unsigned digit) {
-    if (m.digitCount < kSignificantDigits) {
-      m.digits = m.digits * 10 + digit;
-      ++m.digitCount;
-    }
+  // Digits gather without a count; a number of more than 18 significant
+  // digits, whose gathering may have wrapped around, is left to the general
+  // reading.
+  const auto gather = [&m, &p, end] {
+    const char* const from = p;
+    for (; p != end && DecimalDigit(*p) <= 9; ++p) m.digits = m.digits * 10 + DecimalDigit(*p);
+    return p - from;
   };
   const char* const first = p;
   while (p != end && *p == '0') ++p;
-  const char* const significant = p;
-  for (; p != end && DecimalDigit(*p) <= 9; ++p) keep(DecimalDigit(*p));
-  m.pointPosition = p - significant;
-  m.anyNonzero = p != significant;
+  std::int64_t significantDigits = gather();
+  m.pointPosition = significantDigits;
+  m.anyNonzero = significantDigits != 0;
   m.anyDigit = p != first;
   if (p != end && *p == '.') {
     m.point = true;
@@ -180,11 +216,13 @@ bool ReadCompact(Reader& in, Mantissa& m, int& exponent, bool& exponentLetter) n
       while (p != end && *p == '0') ++p;
       m.pointPosition = -(p - fraction);
     }
-    const char* const fractionSignificant = p;
-    for (; p != end && DecimalDigit(*p) <= 9; ++p) keep(DecimalDigit(*p));
-    m.anyNonzero = m.anyNonzero || p != fractionSignificant;
+    const std::int64_t fractionDigits = gather();
+    significantDigits += fractionDigits;
+    m.anyNonzero = m.anyNonzero || fractionDigits != 0;
     m.anyDigit = m.anyDigit || p != fraction;
   }
+  if (significantDigits > kSignificantDigits) return false;
+  m.digitCount = static_cast<int>(significantDigits);
   if (p != end && IsExponentLetter(*p)) {
     exponentLetter = true;
     bool negative = false;
@@ -290,7 +328,7 @@ bool TakeTypeMark(char c, const NumberScan& scan) {
 // The scan value as a figure: rounded to nearest, ties to even, in integer
 // arithmetic, so the rounding mode of the process plays no part.
 float RoundToFigure(double value) {
-  const float figure = Extended::FromDouble(value).ToSingle();
+  const float figure = RoundToSingle(value);
   if ((std::bit_cast<std::uint32_t>(figure) & 0x7F800000u) == 0x7F800000u) RaiseError(error::kOverflow);
   return figure;
 }
@@ -302,7 +340,7 @@ NumberScan ScanNumber(std::string_view line, std::size_t start, int base) noexce
   return base == 16 || base == 8 ? ScanAmpersand(line, offset, static_cast<unsigned>(base)) : ScanDecimal(line, offset);
 }
 
-std::optional<float> FigureRule(std::string_view line) {
+float ReadFigure(std::string_view line) {
   Reader in(line, 0);
   in.SkipSpaces();  // the rule itself skips spaces; a decimal scan passes over every blank
   NumberScan scan;
@@ -326,8 +364,7 @@ std::optional<float> FigureRule(std::string_view line) {
   if (scan.overflow) RaiseError(error::kOverflow);
   const float figure = RoundToFigure(scan.value);
   after.SkipSpaces();
-  if (!after.AtEnd()) return std::nullopt;
-  return figure;
+  return after.AtEnd() ? figure : std::numeric_limits<float>::quiet_NaN();
 }
 
 }  // namespace kestrova::console

@@ -1,6 +1,7 @@
 // The figure rule: how a finished line of numeric entry becomes a figure.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -28,5 +29,16 @@ NumberScan ScanNumber(std::string_view line, std::size_t start, int base) noexce
 // The figure in `line`, or nullopt when the line is refused ("Redo from start").
 // Raises error::kOverflow or error::kTypeMismatch as run-time errors.
 std::optional<float> FigureRule(std::string_view line);
+
+// The figure rule with a refused line given as a NaN, which no figure can be.
+// A float comes back in a register; FigureRule, inline, makes the optional
+// where it is used rather than through memory on every call.
+float ReadFigure(std::string_view line);
+
+inline std::optional<float> FigureRule(std::string_view line) {
+  const float figure = ReadFigure(line);
+  if (std::isnan(figure)) return std::nullopt;
+  return figure;
+}
 
 }  // namespace kestrova::console

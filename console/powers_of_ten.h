@@ -71,6 +71,18 @@ constexpr const PowerOfTen& PowerOfTenEntry(bool negative, int place, int digit)
   return kPowersOfTen[static_cast<std::size_t>((negative ? kPowersPerSign : 0) + 7 * place + digit - 1)];
 }
 
+// The same entries as extended values, built by the compiler.
+inline constexpr auto kPowerOfTenValues = [] {
+  std::array<Extended, kPowersOfTen.size()> values{};
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = kPowersOfTen[i].value();
+  return values;
+}();
+
+// 10^(sign * digit * 8^place) as an extended value; see PowerOfTenEntry.
+constexpr const Extended& PowerOfTenValue(bool negative, int place, int digit) noexcept {
+  return kPowerOfTenValues[static_cast<std::size_t>((negative ? kPowersPerSign : 0) + 7 * place + digit - 1)];
+}
+
 static_assert(
     [] {
       for (const bool negative : {false, true}) {

@@ -12,6 +12,8 @@
 
 #include "console/errors.h"
 #include "console/number_text.h"
+#include "console/powers_of_ten.h"
+#include "tests/numbers/x87.h"
 
 namespace kestrova::console {
 namespace {
@@ -248,6 +250,62 @@ TEST(ScanNumber, OverflowLimitIsTheSmallestMagnitudeThatRoundsToAnInfiniteDouble
   EXPECT_TRUE(ScanNumber("1.7976931348623159E308", 1, 10).overflow);
   EXPECT_TRUE(ScanNumber("-1.8E308", 1, 10).overflow);
 }
+
+#ifdef KESTROVA_HAVE_X87
+
+// The steps of the scan done on the x87 80-bit type: M exactly, a product
+// with the table entry for each non-zero base-8 digit of |k|, smallest first,
+// then the overflow test and the rounding to double.
+double ScanStepsOnX87(std::uint64_t m, int k, bool& overflow) {
+  long double x = static_cast<long double>(m);
+  const bool negative = k < 0;
+  const int magnitude = negative ? -k : k;
+  const int digits[] = {magnitude & 7, (magnitude >> 3) & 7, magnitude >> 6};
+  for (int place = 0; place < 3; ++place) {
+    if (digits[place] != 0) x *= testing::ToX87(PowerOfTenEntry(negative, place, digits[place]).value());
+  }
+  const long double limit = testing::ToX87(Extended::FromFields(false, Extended::kBias + 1023, 0xFFFFFFFFFFFFFC00u));
+  overflow = x >= limit;
+  return overflow ? 0.0 : static_cast<double>(x);
+}
+
+// The same number written in several ways: plain, with a point moved in and
+// the exponent moved to match, with leading zeros, with blanks between every
+// character, with a minus sign.
+TEST(ScanNumber, MatchesTheSameStepsOnTheX87) {
+  const testing::X87Mode mode;
+  std::mt19937_64 random(5);
+  for (int i = 0; i < 200000; ++i) {
+    const int n = 1 + static_cast<int>(random() % 18);
+    std::string digits = std::to_string(1 + random() % 9);
+    while (static_cast<int>(digits.size()) < n) digits += static_cast<char>('0' + random() % 10);
+    const int k = i % 4 == 0 ? static_cast<int>(random() % 661) - 346 : static_cast<int>(random() % 81) - 40;
+    std::uint64_t m = std::stoull(digits);
+    for (int fill = n; fill < 18; ++fill) m *= 10;
+    bool overflow = false;
+    const double expected = ScanStepsOnX87(m, k, overflow);
+    const int q = static_cast<int>(random() % static_cast<std::uint64_t>(n + 1));
+    const std::string plain = digits + "E" + std::to_string(k + 18 - n);
+    const std::string withPoint = digits.substr(0, static_cast<std::size_t>(q)) + "." +
+                                  digits.substr(static_cast<std::size_t>(q)) + "e" + std::to_string(k + 18 - q);
+    std::string spaced;
+    for (const char c : withPoint) (spaced += c) += ' ';
+    for (const std::string& line : {plain, withPoint, "000" + plain, spaced}) {
+      const NumberScan scan = ScanNumber(line, 1, 10);
+      ASSERT_EQ(scan.overflow, overflow) << line;
+      if (!overflow) {
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(scan.value), std::bit_cast<std::uint64_t>(expected)) << line;
+      }
+      ASSERT_EQ(scan.end, line.size() + 1) << line;
+    }
+    const NumberScan negated = ScanNumber("-" + plain, 1, 10);
+    if (!overflow) {
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(negated.value), std::bit_cast<std::uint64_t>(-expected)) << plain;
+    }
+  }
+}
+
+#endif
 
 }  // namespace
 }  // namespace kestrova::console
