@@ -57,7 +57,8 @@ inline std::string ReceivedTail(const VtermTerminal& term, std::size_t count = 1
     if (byte == 0x1B) {
       shown += "\\e";
     } else if (byte < 0x20 || byte == 0x7F) {
-      shown += "^" + std::string(1, static_cast<char>(byte ^ 0x40));
+      shown += '^';
+      shown += static_cast<char>(byte ^ 0x40);
     } else {
       shown += c;
     }
@@ -68,7 +69,7 @@ inline std::string ReceivedTail(const VtermTerminal& term, std::size_t count = 1
 // What a user finds after the program ended: the tty in the modes it had,
 // the cursor visible in the default shape, default colours for what comes next.
 inline void ExpectTerminalRestored(const VtermTerminal& term) {
-  SCOPED_TRACE("last bytes received: " + ReceivedTail(term));
+  SCOPED_TRACE(::testing::Message() << "last bytes received: " << ReceivedTail(term));
   const termios modes = term.TtyModes();
   EXPECT_TRUE(SameModes(modes, term.InitialModes()));
   EXPECT_NE(modes.c_lflag & ECHO, 0u);
