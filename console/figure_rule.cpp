@@ -17,11 +17,12 @@ constexpr int kSignificantDigits = 18;
 constexpr int kMaxExponent = 32767;
 constexpr std::int64_t kMinDecimalExponent = -346;
 constexpr std::int64_t kMaxDecimalExponent = 314;
-constexpr std::uint64_t kPowersOfTenTo18[] = {
-    1,           10,           100,           1000,           10000,           100000,
-    1000000,     10000000,     100000000,     1000000000,     10000000000,     100000000000,
-    1000000000000, 10000000000000, 100000000000000, 1000000000000000, 10000000000000000,
-    100000000000000000, 1000000000000000000};
+constexpr auto kPowersOfTenTo18 = [] {  // 10^0 to 10^18, exact in 64 bits
+  std::array<std::uint64_t, kSignificantDigits + 1> powers{};
+  powers[0] = 1;
+  for (std::size_t n = 1; n < powers.size(); ++n) powers[n] = powers[n - 1] * 10;
+  return powers;
+}();
 
 // 2^1024 - 2^970: the largest double plus half a unit in its last place, the
 // smallest magnitude that rounds to an infinite double.
@@ -175,7 +176,7 @@ void SetDecimalValue(NumberScan& scan, const Mantissa& m, int exponent, bool neg
     scan.value = negative ? -*whole : *whole;
     return;
   }
-  const std::uint64_t filled = m.digits * kPowersOfTenTo18[kSignificantDigits - m.digitCount];
+  const std::uint64_t filled = m.digits * kPowersOfTenTo18[static_cast<std::size_t>(kSignificantDigits - m.digitCount)];
   const std::int64_t k = std::clamp(exponent + m.pointPosition - kSignificantDigits, kMinDecimalExponent,
                                     kMaxDecimalExponent);
   const Extended x = ScaleByPowerOfTen(filled, k);

@@ -1,9 +1,12 @@
 // Compares FormatFigure with the exact big-integer expansion for every one of
-// the 2^32 single-precision bit patterns, spread over all cores.
+// the 2^32 single-precision bit patterns, spread over all cores, and reads
+// the text of every finite figure back with the figure rule: it must print
+// the same text again, unless the text is a power of ten (IsPowerOfTenText).
 //
 //   sweep_figures [threads]
 //
-// Prints each mismatch (the first 20) and a summary; exits 1 if any.
+// Prints the first mismatches of each kind and a summary; exits 1 on a
+// formatting mismatch or on a read-back that no power of ten explains.
 
 #include <atomic>
 #include <bit>
@@ -12,10 +15,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "console/errors.h"
+#include "console/figure_rule.h"
 #include "console/number_text.h"
 #include "tests/numbers/exact_figure_text.h"
 
@@ -27,9 +34,28 @@ constexpr std::uint64_t kChunk = std::uint64_t{1} << 20;
 struct Sweep {
   std::atomic<std::uint64_t> nextChunk{0};
   std::atomic<std::uint64_t> mismatches{0};
+  std::atomic<std::uint64_t> powerOfTenReadBacks{0};  // texts of powers of ten that read back otherwise
+  std::atomic<std::uint64_t> badReadBacks{0};
   std::atomic<std::uint64_t> chunksDone{0};
   std::mutex reportLock;
 };
+
+void CheckReadBack(Sweep& sweep, std::uint32_t bits, std::string_view text) {
+  std::optional<float> read;
+  try {
+    read = kestrova::console::FigureRule(text);
+  } catch (const kestrova::console::RuntimeError&) {
+  }
+  const bool same = read && kestrova::console::FormatFigure(*read).view() == text;
+  if (same) return;
+  const bool explained = read && kestrova::testing::IsPowerOfTenText(text);
+  std::atomic<std::uint64_t>& counter = explained ? sweep.powerOfTenReadBacks : sweep.badReadBacks;
+  if (counter.fetch_add(1) < 5) {
+    const std::lock_guard lock(sweep.reportLock);
+    std::printf("%08X: [%.*s] reads back as %s\n", static_cast<unsigned>(bits), static_cast<int>(text.size()), text.data(),
+                read ? std::string(kestrova::console::FormatFigure(*read).view()).c_str() : "a refusal or an error");
+  }
+}
 
 void Work(Sweep& sweep) {
   const kestrova::testing::ExactFigureText exact;
@@ -45,6 +71,7 @@ void Work(Sweep& sweep) {
         std::printf("%08X: [%.*s], exact [%s]\n", static_cast<unsigned>(bits), static_cast<int>(actual.size()),
                     actual.data(), expected.c_str());
       }
+      if ((bits & 0x7F800000u) != 0x7F800000u) CheckReadBack(sweep, bits, actual);
     }
     const std::uint64_t done = sweep.chunksDone.fetch_add(1) + 1;
     if (done % 256 == 0) {
@@ -68,5 +95,8 @@ int main(int argc, char** argv) {
   const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%llu patterns, %llu mismatches, %u threads, %.0f s\n", static_cast<unsigned long long>(kPatterns),
               static_cast<unsigned long long>(sweep.mismatches.load()), threads, seconds);
-  return sweep.mismatches.load() == 0 ? 0 : 1;
+  std::printf("read back: %llu texts of powers of ten print otherwise, %llu other texts print otherwise\n",
+              static_cast<unsigned long long>(sweep.powerOfTenReadBacks.load()),
+              static_cast<unsigned long long>(sweep.badReadBacks.load()));
+  return sweep.mismatches.load() == 0 && sweep.badReadBacks.load() == 0 ? 0 : 1;
 }

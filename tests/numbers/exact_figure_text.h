@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrova::testing {
@@ -126,5 +127,17 @@ class ExactFigureText {
   std::vector<std::vector<std::uint32_t>> powersOfTwo_;
   std::vector<std::vector<std::uint32_t>> powersOfFive_;
 };
+
+// Whether a number text stands for a power of ten ("1E+28", " .001"). Seven
+// digits cannot tell every figure apart next to one: a figure just above a
+// power of ten that is not itself a figure prints as that power, and the
+// figure nearest the power may lie below it, where it prints as 9.999999E+27.
+// Everywhere else a text read back prints the same text.
+inline bool IsPowerOfTenText(std::string_view text) {
+  const std::string_view digits = text.substr(1, text.find('E') - 1);
+  const std::size_t one = digits.find_first_not_of("0.");
+  return one != std::string_view::npos && digits[one] == '1' &&
+         digits.find_first_not_of("0.", one + 1) == std::string_view::npos;
+}
 
 }  // namespace kestrova::testing

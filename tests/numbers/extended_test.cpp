@@ -139,6 +139,19 @@ TEST(Extended, HardConversionCases) {
   EXPECT_EQ(Show(Extended::FromInteger(-52)), Show(E(true, Extended::kBias + 5, 0xD000000000000000u)));
 }
 
+TEST(Uint128, PortableProductMatchesTheCompilersProduct) {
+  Sampler sample(4);
+  const std::uint64_t edges[] = {0, 1, 0xFFFFFFFFu, 0x100000000u, ~std::uint64_t{0}, kLead};
+  for (const std::uint64_t a : edges) {
+    for (const std::uint64_t b : edges) ASSERT_EQ(MultiplyFullPortable(a, b), MultiplyFull(a, b)) << a << " " << b;
+  }
+  for (int i = 0; i < 100000; ++i) {
+    const std::uint64_t a = sample.Bits();
+    const std::uint64_t b = sample.Bits() >> (sample.Bits() % 64);
+    ASSERT_EQ(MultiplyFullPortable(a, b), MultiplyFull(a, b)) << a << " " << b;
+  }
+}
+
 #ifdef KESTROVA_HAVE_X87
 
 using testing::FromX87;

@@ -6,6 +6,7 @@
 #include <cfenv>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "console/errors.h"
 #include "console/number_text.h"
 #include "console/powers_of_ten.h"
+#include "tests/numbers/exact_figure_text.h"
 #include "tests/numbers/x87.h"
 
 namespace kestrova::console {
@@ -178,14 +180,29 @@ TEST(FigureRule, RoundingModeOfTheProcessPlaysNoPart) {
 
 TEST(FigureRule, TheTextOfAnyFigureReadsBackToTheSameText) {
   std::mt19937 random(11);
-  for (int i = 0; i < 200000; ++i) {
-    const auto figure = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+  std::vector<std::uint32_t> patterns;
+  for (int i = 0; i < 200000; ++i) patterns.push_back(static_cast<std::uint32_t>(random()));
+  for (int k = -45; k <= 38; ++k) {  // the figures on either side of each power of ten
+    const auto power = std::bit_cast<std::uint32_t>(std::strtof(("1e" + std::to_string(k)).c_str(), nullptr));
+    for (std::uint32_t b = power - 3; b <= power + 3; ++b) patterns.push_back(b);
+  }
+  for (const std::uint32_t bits : patterns) {
+    const auto figure = std::bit_cast<float>(bits);
     if (!std::isfinite(figure)) continue;
     const std::string text(FormatFigure(figure).view());
     const std::optional<float> read = FigureRule(text);
     ASSERT_TRUE(read.has_value()) << text;
-    ASSERT_EQ(FormatFigure(*read).view(), text) << "bits " << std::hex << std::bit_cast<std::uint32_t>(figure);
+    if (testing::IsPowerOfTenText(text)) continue;
+    ASSERT_EQ(FormatFigure(*read).view(), text) << "bits " << std::hex << bits;
   }
+}
+
+TEST(FigureRule, SevenDigitsCannotTellEveryFigureNextToAPowerOfTen) {
+  // 1.0000000623E+28 prints as 1E+28, which reads back as the figure nearest
+  // 1E+28, 9.9999994421E+27 below it.
+  EXPECT_EQ(FormatFigure(std::bit_cast<float>(0x6E013F3Au)).view(), " 1E+28");
+  EXPECT_EQ(Outcome(" 1E+28"), "6E013F39");
+  EXPECT_EQ(FormatFigure(std::bit_cast<float>(0x6E013F39u)).view(), " 9.999999E+27");
 }
 
 struct ScanCase {

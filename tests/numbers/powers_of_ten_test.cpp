@@ -39,7 +39,8 @@ int BitLength(const BigInteger& x) {
 }
 
 bool Bit(const BigInteger& x, int index) {
-  return index >= 0 && ((x[static_cast<std::size_t>(index / 32)] >> (index % 32)) & 1u) != 0;
+  if (index < 0 || index >= 32 * static_cast<int>(x.size())) return false;
+  return ((x[static_cast<std::size_t>(index / 32)] >> (index % 32)) & 1u) != 0;
 }
 
 // The 64 bits of x from bit `low` upwards.
