@@ -144,10 +144,11 @@ Extended ScaleByPowerOfTen(std::uint64_t m, std::int64_t k) noexcept {
   return x;
 }
 
-// A whole number below 2^53 is a double. The steps of the scan reach it
-// within six roundings of relative size 2^-64, far inside the half unit of a
-// double there (at least 2^-54 of it), so they give it exactly: it is taken
-// at once. Figures typed as whole numbers are the common case.
+// A number whose value is a double: a whole number below 2^53, or one with a
+// few decimals that come out even in binary (1.25, 0.5). The steps of the
+// scan reach such a value within six roundings of relative size 2^-64, far
+// inside the half unit of a double there (at least 2^-54 of it), so they give
+// it exactly: it is taken at once. Figures typed this way are the common case.
 constexpr int kMaxWholeExponent = 15;
 constexpr auto kWholeDigitLimits = [] {  // 2^53 / 10^e, rounded up
   std::array<std::uint64_t, kMaxWholeExponent + 1> limits{};
@@ -157,11 +158,43 @@ constexpr auto kWholeDigitLimits = [] {  // 2^53 / 10^e, rounded up
   return limits;
 }();
 
-std::optional<double> SmallWholeNumber(std::uint64_t digits, std::int64_t exponent) noexcept {
-  if (exponent < 0 || exponent > kMaxWholeExponent) return std::nullopt;
-  const auto e = static_cast<std::size_t>(exponent);
-  if (digits >= kWholeDigitLimits[e]) return std::nullopt;
-  return static_cast<double>(static_cast<std::int64_t>(digits * kPowersOfTenTo18[e]));  // exact: below 2^53
+// d * 10^-j is a double when 5^j divides d and d / 5^j is below 2^53; then it
+// is (d / 5^j) * 2^-j. For odd 5^j, d is a multiple exactly when d times the
+// inverse of 5^j modulo 2^64 is at most (2^64 - 1) / 5^j, and that product is
+// then the quotient.
+constexpr int kMaxExactDecimals = 22;  // 5^22 < 2^52
+struct FivePower {
+  std::uint64_t inverse;   // of 5^j modulo 2^64
+  std::uint64_t limit;     // (2^64 - 1) / 5^j
+  double scale;            // 2^-j, exact
+};
+constexpr auto kFivePowers = [] {
+  std::array<FivePower, kMaxExactDecimals + 1> powers{};
+  std::uint64_t five = 1;
+  double scale = 1;
+  for (FivePower& power : powers) {
+    std::uint64_t inverse = five;  // right in 3 bits; each step doubles that
+    for (int step = 0; step < 5; ++step) inverse *= 2 - five * inverse;
+    power = {inverse, ~std::uint64_t{0} / five, scale};
+    five *= 5;
+    scale /= 2;
+  }
+  return powers;
+}();
+
+std::optional<double> ExactDoubleValue(std::uint64_t digits, std::int64_t exponent) noexcept {
+  constexpr std::uint64_t kDoubleDigits = std::uint64_t{1} << 53;
+  if (exponent >= 0) {
+    if (exponent > kMaxWholeExponent) return std::nullopt;
+    const auto e = static_cast<std::size_t>(exponent);
+    if (digits >= kWholeDigitLimits[e]) return std::nullopt;
+    return static_cast<double>(static_cast<std::int64_t>(digits * kPowersOfTenTo18[e]));  // exact: below 2^53
+  }
+  if (exponent < -kMaxExactDecimals) return std::nullopt;
+  const FivePower& power = kFivePowers[static_cast<std::size_t>(-exponent)];
+  const std::uint64_t quotient = digits * power.inverse;
+  if (quotient > power.limit || quotient >= kDoubleDigits) return std::nullopt;
+  return static_cast<double>(static_cast<std::int64_t>(quotient)) * power.scale;  // exact: a power of two apart
 }
 
 void SetDecimalValue(NumberScan& scan, const Mantissa& m, int exponent, bool negative) noexcept {
@@ -172,8 +205,8 @@ void SetDecimalValue(NumberScan& scan, const Mantissa& m, int exponent, bool neg
   // The value is digits * 10^(e + p - digitCount), or M * 10^k with the
   // digits filled up to 18.
   const std::int64_t digitsExponent = exponent + m.pointPosition - m.digitCount;
-  if (const std::optional<double> whole = SmallWholeNumber(m.digits, digitsExponent)) {
-    scan.value = negative ? -*whole : *whole;
+  if (const std::optional<double> exact = ExactDoubleValue(m.digits, digitsExponent)) {
+    scan.value = negative ? -*exact : *exact;
     return;
   }
   const std::uint64_t filled = m.digits * kPowersOfTenTo18[static_cast<std::size_t>(kSignificantDigits - m.digitCount)];

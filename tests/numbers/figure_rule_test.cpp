@@ -293,10 +293,22 @@ TEST(ScanNumber, MatchesTheSameStepsOnTheX87) {
   const testing::X87Mode mode;
   std::mt19937_64 random(5);
   for (int i = 0; i < 200000; ++i) {
-    const int n = 1 + static_cast<int>(random() % 18);
-    std::string digits = std::to_string(1 + random() % 9);
-    while (static_cast<int>(digits.size()) < n) digits += static_cast<char>('0' + random() % 10);
-    const int k = i % 4 == 0 ? static_cast<int>(random() % 661) - 346 : static_cast<int>(random() % 81) - 40;
+    std::string digits;
+    int k = 0;
+    if (i % 3 == 0) {
+      // A multiple of 5^j with j decimals, which comes out even in binary.
+      const int j = 1 + static_cast<int>(random() % 22);
+      std::uint64_t fivePower = 1;
+      for (int f = 0; f < j; ++f) fivePower *= 5;
+      digits = std::to_string(fivePower * (1 + random() % (999999999999999999u / fivePower)));
+      k = -j + static_cast<int>(digits.size()) - 18;
+    } else {
+      const int length = 1 + static_cast<int>(random() % 18);
+      digits = std::to_string(1 + random() % 9);
+      while (static_cast<int>(digits.size()) < length) digits += static_cast<char>('0' + random() % 10);
+      k = i % 4 == 0 ? static_cast<int>(random() % 661) - 346 : static_cast<int>(random() % 81) - 40;
+    }
+    const int n = static_cast<int>(digits.size());
     std::uint64_t m = std::stoull(digits);
     for (int fill = n; fill < 18; ++fill) m *= 10;
     bool overflow = false;
