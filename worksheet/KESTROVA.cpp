@@ -1,57 +1,56 @@
 // The main driver: asks colour or monochrome, runs one analysis, and asks
 // whether to run another.
 #include <string>
+#include <string_view>
 
 #include "worksheet/modules.h"
 
 namespace kestrova::worksheet {
 namespace {
 
-enum class Display { kColour, kMonochrome, kUnknown };
+using console::Console;
 
-Display AskDisplay(console::Console& console, std::string& answer) {
-  console.ClearScreen();
+// Asks a question on a cleared screen; the answer starts out empty.
+void Ask(Console& console, int row, int column, std::string_view prompt, std::string& answer) {
   answer.clear();
-  console.Locate(12, 21);
-  console.InputText("Color or Monochrome? (C/M Then press enter)", answer);
-  if (answer == "M" || answer == "m") return Display::kMonochrome;
-  if (answer == "C" || answer == "c") return Display::kColour;
-  return Display::kUnknown;
+  console.ClearScreen();
+  console.Locate(row, column);
+  console.InputText(prompt, answer);
 }
 
-enum class Another { kYes, kNo, kUnknown };
+// Until the answer is C or M; a colour display gets yellow on brown.
+void ChooseDisplay(Console& console, std::string& answer) {
+  for (;;) {
+    Ask(console, 12, 21, "Color or Monochrome? (C/M Then press enter)", answer);
+    if (answer == "M" || answer == "m") return;
+    if (answer == "C" || answer == "c") {
+      console.SetTextMode(0);
+      console.SetColor(14, 6, 6);
+      return;
+    }
+    console.Beep();
+  }
+}
 
-Another AskAnother(console::Console& console, std::string& answer) {
-  answer.clear();
-  console.ClearScreen();
-  console.Locate(12, 20);
-  console.InputText("Perform another (Y/N Then press enter):", answer);
-  if (answer == "Y" || answer == "y") return Another::kYes;
-  if (answer == "N" || answer == "n") return Another::kNo;
-  return Another::kUnknown;
+// Until the answer is Y or N; asked again without the bell.
+bool AnotherAnalysis(Console& console, std::string& answer) {
+  for (;;) {
+    Ask(console, 12, 20, "Perform another (Y/N Then press enter):", answer);
+    if (answer == "Y" || answer == "y") return true;
+    if (answer == "N" || answer == "n") return false;
+  }
 }
 
 }  // namespace
 
-void KESTROVA(console::Console& console) {
-  console::Console::ModuleScope scope(console, kKestrovaModule);
+void KESTROVA(Console& console) {
+  Console::ModuleScope scope(console, kKestrovaModule);
   std::string answer;
-  for (;;) {
-    Display display;
-    while ((display = AskDisplay(console, answer)) == Display::kUnknown) console.Beep();
-    if (display == Display::kColour) {
-      console.SetTextMode(0);
-      console.SetColor(14, 6, 6);
-    }
-
+  do {
+    ChooseDisplay(console, answer);
     DISP(console);
     INPUTNUM(console);
-
-    Another another;
-    while ((another = AskAnother(console, answer)) == Another::kUnknown) {
-    }
-    if (another == Another::kNo) break;
-  }
+  } while (AnotherAnalysis(console, answer));
   console.SetColor(7, 0, 0);
   console.ClearScreen();
   console.EndProgram();
