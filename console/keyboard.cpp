@@ -36,8 +36,12 @@ std::optional<Key> Keyboard::TakeKey() {
 }
 
 std::optional<Key> Keyboard::WaitKey() {
-  while (keys_.empty() && !ended_) Fetch(std::chrono::milliseconds(-1));
-  return TakeKey();
+  for (;;) {
+    while (keys_.empty() && !ended_) Fetch(std::chrono::milliseconds(-1));
+    if (keys_.empty()) return std::nullopt;
+    // The LF of a CR LF pair is no key: the wait goes on behind it.
+    if (const std::optional<Key> key = TakeKey()) return key;
+  }
 }
 
 void Keyboard::Idle(std::chrono::milliseconds timeout) {

@@ -129,11 +129,14 @@ TEST(PollKey, RedirectedInputGivesOneByteEachThenEndsTheProgram) {
   }
 }
 
+// Also after a CR LF pair, whose LF is no key of its own.
 TEST(PollKey, RedirectedInputWaitsForTheNextByte) {
   MemoryHost host;
   host.stdinTerminal = false;
   Console console(host);
+  host.Type("\r\n");
   host.onWait = [](MemoryHost& h) { h.Type("\x1b"); };
+  EXPECT_EQ(console.PollKey().view(), "\r");
   EXPECT_EQ(console.PollKey().view(), "\x1b");
 }
 

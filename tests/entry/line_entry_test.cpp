@@ -272,6 +272,7 @@ struct RedirectedCase {
   const char* name;
   std::string bytes;
   std::vector<std::string> answers;
+  std::string later = "";  // arrives only once the program waits for it, as from a pipe
 };
 
 TEST(EditLine, RedirectedInputOneKeyPerByte) {
@@ -282,6 +283,7 @@ TEST(EditLine, RedirectedInputOneKeyPerByte) {
       {"a lone line feed ends the line", "a\nb\n\n", {"a", "b", ""}},
       {"other control bytes by the key table", "ab\x02x\r", {"xb"}},
       {"two lines", "yes\r\nno\r\n", {"yes", "no"}},
+      {"the next line arrives after a CR LF", "a\r\n", {"a", "b"}, "b\r"},
   };
   for (const RedirectedCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -289,6 +291,10 @@ TEST(EditLine, RedirectedInputOneKeyPerByte) {
     host.stdinTerminal = false;
     Console console(host);
     host.Type(c.bytes);
+    host.onWait = [later = c.later](MemoryHost& h) mutable {
+      h.Type(later);
+      later.clear();
+    };
     for (const std::string& expected : c.answers) {
       std::string answer;
       console.InputText("? ", answer);
