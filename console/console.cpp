@@ -55,7 +55,10 @@ void Console::Beep() {
   if (stdoutRedirected_) {
     host_.WriteStdout("\a");  // a bell takes no column
   } else {
+    // Out at once: the host rings once per update, and typed-ahead answers
+    // can bring several beeps before the next wait would update it.
     host_.Bell();
+    host_.Present(screen_);
   }
 }
 

@@ -190,6 +190,14 @@ TEST(Worksheet, QuestionsRefuseEmptyAndTwoLetterAnswers) {
     AnswerColour(term, refused);
     ASSERT_TRUE(term.WaitFor([&](const VtermTerminal& t) { return t.Bells() > bells; })) << refused;
   }
+  {
+    // Refused answers typed ahead in one go ring once each.
+    const int bells = term.Bells();
+    ASSERT_TRUE(term.WaitFor(EditorWaitsAt({12, 64}))) << term.ScreenText();
+    term.SendKeys("x\rx\r");
+    EXPECT_TRUE(term.WaitFor([&](const VtermTerminal& t) { return t.Bells() >= bells + 2; }))
+        << term.Bells() - bells << " bell(s)";
+  }
   AnswerColour(term, "C");
   AnswerAll(term, kWorkedExample);
   ASSERT_TRUE(term.WaitForText(2, "PRESS ANY KEY TO CONTINUE"));
