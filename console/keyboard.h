@@ -33,9 +33,6 @@ class Keyboard {
   // Empties the buffer, including what the host has not delivered yet.
   void DiscardAll();
 
-  // True once redirected standard input has ended and every key is taken.
-  bool exhausted() const noexcept { return ended_ && keys_.empty(); }
-
  private:
   void Fetch(std::chrono::milliseconds timeout);
 
