@@ -1,9 +1,11 @@
 // kestrova: a cost and earnings worksheet for truck owner-operators.
+#include "app/options.h"
 #include "console/console.h"
 #include "console/host/tty_host.h"
 #include "worksheet/modules.h"
 
-int main() {
+int main(int argc, char** argv) {
+  if (const auto status = kestrova::app::HandleOptions(argc, argv)) return *status;
   kestrova::console::host::TtyHost host;
   kestrova::console::Console console(host);
   return console.Run(kestrova::worksheet::KESTROVA);
