@@ -15,10 +15,11 @@ using testing::VtermDisplay;
 
 constexpr std::array<int, 8> kAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// What a cell of the model must look like on the terminal.
+// What a cell of the model must look like on the terminal, whose row `row`
+// shows the model's row `row` + `top`.
 ::testing::AssertionResult CellShows(const VtermDisplay& display, const Screen& screen, int row, int column,
-                                     TerminalTraits traits) {
-  const Cell cell = screen.At(row, column);
+                                     TerminalTraits traits, int top = 0) {
+  const Cell cell = screen.At(row + top, column);
   const auto shown = display.At(row, column);
   const bool plain = (cell.attr & 0x7F) == 7;
   const int fg = cell.attr & 0x0F;
@@ -42,22 +43,31 @@ constexpr std::array<int, 8> kAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
   return ::testing::AssertionSuccess();
 }
 
-// The terminal shows the model: every cell of the rows that fit, and the cursor.
+// The first row a window of `visibleRows` shows: the top of the screen,
+// unless the console's cursor row is below the window.
+int WindowTop(const Screen& screen, int visibleRows) {
+  if (screen.row() <= visibleRows) return 0;
+  return screen.row() - visibleRows;
+}
+
+// The terminal shows the model: every cell of the rows that fit in the
+// window, from the model's row `top` + 1 down, and the cursor.
 ::testing::AssertionResult Shows(const VtermDisplay& display, const Screen& screen, TerminalTraits traits,
-                                 int visibleRows) {
+                                 int visibleRows, int top = 0) {
   for (int row = 1; row <= visibleRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
-      auto result = CellShows(display, screen, row, column, traits);
+      auto result = CellShows(display, screen, row, column, traits, top);
       if (!result) return result;
     }
   }
-  const bool visible = screen.cursorVisible() && screen.row() <= visibleRows;
+  const int cursorRow = screen.row() - top;
+  const bool visible = screen.cursorVisible() && cursorRow <= visibleRows;
   if (display.cursorVisible() != visible) return ::testing::AssertionFailure() << "cursor visibility " << visible;
   if (!visible) return ::testing::AssertionSuccess();
   const int column = std::min(screen.column(), kColumns);
-  if (display.cursorRow() != screen.row() || display.cursorColumn() != column) {
+  if (display.cursorRow() != cursorRow || display.cursorColumn() != column) {
     return ::testing::AssertionFailure() << "cursor at " << display.cursorRow() << "," << display.cursorColumn()
-                                         << ", not " << screen.row() << "," << column;
+                                         << ", not " << cursorRow << "," << column;
   }
   const int shape = screen.cursorShape() == CursorShape::kNormal ? VTERM_PROP_CURSORSHAPE_UNDERLINE
                                                                   : VTERM_PROP_CURSORSHAPE_BLOCK;
@@ -136,6 +146,8 @@ struct Terminal {
   bool fillsWithDefault;  // scrolled-in rows blank in the default colours
 };
 
+constexpr TerminalTraits kErasesInColour{.utf8 = true, .eightColours = false, .colourErase = true};
+
 constexpr Terminal kTerminals[] = {
     {"xterm 80x25", {25, 80}, {true, false}, false},
     {"tmux 80x25", {25, 80}, {true, false}, true},
@@ -144,6 +156,9 @@ constexpr Terminal kTerminals[] = {
     {"24 rows", {24, 80}, {true, false}, true},
     {"23 rows", {23, 80}, {true, false}, false},
     {"100x30", {30, 100}, {true, false}, true},
+    {"erasing in colour 80x25", {25, 80}, kErasesInColour, false},
+    {"erasing in colour, scrolling in the default colours", {25, 80}, kErasesInColour, true},
+    {"erasing in colour, 23 rows", {23, 80}, kErasesInColour, false},
 };
 
 // Random screen operations, updates after a few of them: after each update
@@ -156,14 +171,16 @@ TEST(Renderer, TerminalShowsTheModelAfterEveryUpdate) {
       std::mt19937 random(seed);
       Screen screen;
       Renderer renderer(terminal.traits, terminal.size);
-      VtermDisplay display(terminal.size.rows, terminal.size.columns, terminal.fillsWithDefault);
+      VtermDisplay display(terminal.size.rows, terminal.size.columns, terminal.fillsWithDefault,
+                           terminal.traits.colourErase);
       const int visibleRows = std::min(terminal.size.rows, kRows);
       for (int step = 0; step < 120; ++step) {
         for (int i = Pick(random, 1, 8); i > 0; --i) RandomOperation(screen, random);
         std::string bytes;
         renderer.Update(screen, bytes);
         display.Feed(bytes);
-        ASSERT_TRUE(Shows(display, screen, terminal.traits, visibleRows)) << "step " << step;
+        ASSERT_TRUE(Shows(display, screen, terminal.traits, visibleRows, WindowTop(screen, visibleRows)))
+            << "step " << step;
         std::string again;
         renderer.Update(screen, again);
         ASSERT_EQ(again, "") << "a second update with nothing changed sends nothing";
@@ -213,8 +230,9 @@ class LeanUpdates : public ::testing::Test {
 };
 
 TEST_F(LeanUpdates, FirstUpdateSetsUpTheTerminal) {
-  // Cursor hidden, autowrap off, scroll region 1-24, default colours, cleared.
-  EXPECT_EQ(Update(), "\x1b[?25l\x1b[?7l\x1b[1;24r\x1b[m\x1b[2J");
+  // Cursor hidden, autowrap off, keypad mode on, scroll region 1-24, default
+  // colours, cleared.
+  EXPECT_EQ(Update(), "\x1b[?25l\x1b[?7l\x1b=\x1b[1;24r\x1b[m\x1b[2J");
 }
 
 TEST_F(LeanUpdates, TypedCharacterAtTheCursorCostsTheCharacterAlone) {
@@ -436,13 +454,15 @@ TEST(RendererRestore, CursorGoesBelowWhatWasDrawn) {
     std::string_view position;
   };
   const Case cases[] = {
-      {"cleared", {25, 80}, 1, 0, "\x1b[2H"},
+      {"cleared: where the console's cursor stands", {25, 80}, 1, 0, "\x1b[H"},
+      {"cleared, the cursor lower down", {25, 80}, 7, 0, "\x1b[7H"},
       {"text below the cursor", {25, 80}, 5, 10, "\x1b[11H"},
       {"cursor below the text", {25, 80}, 12, 3, "\x1b[13H"},
       {"text on the last row", {25, 80}, 1, 25, "\x1b[25H\r\n"},
-      {"taller terminal", {30, 80}, 25, 0, "\x1b[26H"},
+      {"taller terminal", {30, 80}, 25, 3, "\x1b[26H"},
       {"24 rows, text on row 24", {24, 80}, 1, 24, "\x1b[24H\r\n"},
-      {"24 rows, text on unseen row 25", {24, 80}, 1, 25, "\x1b[2H"},
+      {"24 rows, text on unseen row 25", {24, 80}, 1, 25, "\x1b[H"},
+      {"24 rows, the cursor on row 25", {24, 80}, 25, 3, "\x1b[24H\r\n"},
       {"notice", {10, 40}, 20, 0, "\x1b[4H"},
   };
   for (const Case& c : cases) {
@@ -458,7 +478,7 @@ TEST(RendererRestore, CursorGoesBelowWhatWasDrawn) {
     std::string bytes;
     renderer.Update(screen, bytes);
     EXPECT_EQ(renderer.RestoreSequence(),
-              "\x1b[m\x1b[r\x1b[?7h" + std::string(c.position) + "\x1b[0 q\x1b[?25h");
+              "\x1b[m\x1b[r\x1b[?7h\x1b>" + std::string(c.position) + "\x1b[0 q\x1b[?25h");
   }
 }
 
