@@ -1,11 +1,27 @@
 // Bytes the renderer sends for the updates a session is made of, against the
 // goals set for them. Prints one line per case; exits 1 when a goal is missed.
+// The worksheet's own screens are measured from a real session: the program
+// runs on a host that renders each update and records its bytes; beside them,
+// when the bench is built with ncurses, the bytes ncurses sends to draw the
+// same screens in the same colours.
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "console/console.h"
+#include "console/host.h"
 #include "console/host/cp437.h"
 #include "console/host/render.h"
+#include "worksheet/modules.h"
+
+#ifdef KESTROVA_BENCH_NCURSES
+#include <clocale>
+#include <cstdlib>
+#include <curses.h>
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -130,6 +146,176 @@ bool ScrollWithNewRow(bool brown) {
                 "");
 }
 
+// --- The worksheet's screens, from a real session ---------------------------------
+
+using kestrova::console::Cell;
+using kestrova::console::Key;
+
+// A host that draws every update with the renderer and keeps it, and types
+// the next scripted answer whenever the program waits.
+class RecordingHost final : public kestrova::console::Host {
+ public:
+  struct Update {
+    Screen screen;
+    std::size_t bytes;
+  };
+
+  RecordingHost(TerminalTraits traits, std::vector<std::string> script)
+      : renderer_(traits), script_(script.begin(), script.end()) {}
+
+  bool stdinIsTerminal() const override { return true; }
+  bool stdoutIsTerminal() const override { return true; }
+  void Present(const Screen& screen) override {
+    std::string bytes;
+    renderer_.Update(screen, bytes);
+    if (!bytes.empty()) updates.push_back({screen, bytes.size()});
+  }
+  void WriteStdout(std::string_view) override {}
+  void Bell() override {}
+  kestrova::console::InputStatus ReadKeys(std::deque<Key>& keys, std::chrono::milliseconds timeout) override {
+    if (timeout.count() == 0) return kestrova::console::InputStatus::kOk;
+    if (script_.empty()) return kestrova::console::InputStatus::kTerminalLost;
+    for (char c : script_.front()) keys.push_back(Key::Char(static_cast<std::uint8_t>(c)));
+    script_.pop_front();
+    return kestrova::console::InputStatus::kOk;
+  }
+  void DiscardTypeahead() override {}
+  void Sleep(std::chrono::milliseconds) override {}
+  void Restore(const Screen&) override {}
+
+  std::vector<Update> updates;
+
+ private:
+  Renderer renderer_;
+  std::deque<std::string> script_;
+};
+
+bool Holds(const Screen& screen, int row, std::string_view text) {
+  return screen.RowText(row).find(text) != std::string::npos;
+}
+
+// The session of the worked example in colour: the updates that show the
+// panel with the first prompt and the another-run question, each with the
+// screen shown before it.
+struct Session {
+  std::vector<RecordingHost::Update> updates;
+  std::size_t panel = 0;    // index of the update
+  std::size_t another = 0;
+};
+
+Session RunSession(TerminalTraits traits) {
+  std::vector<std::string> script = {"c\r"};
+  for (const char* answer : {"2000", "1.25", "5", "0", "0", "0", "0", "100", "0", "0", "0", "0", "1000", "500",
+                             "1200", "600", "100", "50", "1500", "500", "999", "2", "25", "1.5", ".5", "10000"}) {
+    script.push_back(std::string(answer) + "\r");
+  }
+  script.push_back("x");
+  script.push_back("n\r");
+  RecordingHost host(traits, script);
+  kestrova::console::Console console(host);
+  (void)console.Run(kestrova::worksheet::KESTROVA);
+  Session session{host.updates, 0, 0};
+  for (std::size_t i = 1; i < session.updates.size(); ++i) {
+    const Screen& screen = session.updates[i].screen;
+    if (session.panel == 0 && Holds(screen, 4, "Enter miles per week:")) session.panel = i;
+    if (session.another == 0 && Holds(screen, 12, "Perform another")) session.another = i;
+  }
+  return session;
+}
+
+#ifdef KESTROVA_BENCH_NCURSES
+// ncurses drawing `to` after `from`: the bytes of the second refresh. Blanks
+// are left to the background (bkgd + erase), so that ncurses is free to
+// clear in colour where terminfo says the terminal can.
+std::size_t NcursesBytes(const char* term, const Screen& from, const Screen& to) {
+  std::setlocale(LC_ALL, "C.UTF-8");
+  setenv("LINES", "25", 1);
+  setenv("COLUMNS", "80", 1);
+  FILE* out = std::tmpfile();
+  FILE* in = std::fopen("/dev/null", "r");
+  SCREEN* curses = newterm(term, out, in);
+  if (curses == nullptr) return 0;
+  start_color();
+  use_default_colors();
+  // Pair numbers by attribute: the renderer's colours in ANSI order.
+  constexpr short kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  auto pairFor = [&](std::uint8_t attr) -> short {
+    if ((attr & 0x7F) == 7) return 0;
+    const short pair = static_cast<short>(1 + (attr & 0x7F));
+    const int fg = attr & 0x0F;
+    const short foreground = static_cast<short>(fg < 8 ? kAnsi[fg] : 8 + kAnsi[fg - 8]);
+    init_pair(pair, COLORS >= 16 ? foreground : static_cast<short>(foreground % 8), kAnsi[(attr >> 4) & 7]);
+    return pair;
+  };
+  auto draw = [&](const Screen& screen) {
+    const Cell corner = screen.At(kestrova::console::kRows, kestrova::console::kColumns);
+    bkgdset(static_cast<chtype>(' ') | COLOR_PAIR(pairFor(corner.attr)));
+    erase();
+    for (int row = 1; row <= kestrova::console::kRows; ++row) {
+      for (int column = 1; column <= kestrova::console::kColumns; ++column) {
+        const Cell cell = screen.At(row, column);
+        if (cell.ch == ' ' && cell.attr == corner.attr) continue;
+        const wchar_t glyph[2] = {static_cast<wchar_t>(kestrova::console::host::kCp437ToUnicode[cell.ch]), 0};
+        cchar_t shown;
+        setcchar(&shown, glyph, (cell.attr & 0x80) != 0 ? A_BLINK : A_NORMAL, pairFor(cell.attr), nullptr);
+        mvadd_wch(row - 1, column - 1, &shown);
+      }
+    }
+    curs_set(screen.cursorVisible() ? 1 : 0);
+    move(screen.row() - 1, std::min(screen.column(), kestrova::console::kColumns) - 1);
+    refresh();
+  };
+  auto written = [out] {
+    std::fflush(out);
+    struct stat info {};
+    fstat(fileno(out), &info);
+    return static_cast<std::size_t>(info.st_size);
+  };
+  draw(from);
+  const std::size_t before = written();
+  draw(to);
+  const std::size_t bytes = written() - before;
+  endwin();
+  delscreen(curses);
+  std::fclose(in);
+  std::fclose(out);
+  return bytes;
+}
+#endif
+
+bool WorksheetScreens() {
+  constexpr TerminalTraits kErasing{.utf8 = true, .eightColours = false, .colourErase = true};
+  const Session erasing = RunSession(kErasing);
+  const Session writing = RunSession(TerminalTraits{});
+  const std::size_t panel = erasing.updates[erasing.panel].bytes;
+  const std::size_t another = erasing.updates[erasing.another].bytes;
+  std::printf("\nThe worksheet in colour, from a real session (bytes of one update):\n");
+  Inform("colour panel + first prompt, terminal erasing in colour", panel);
+  Inform("colour panel + first prompt, blanks written (unknown terminal)", writing.updates[writing.panel].bytes);
+  Inform("\"Perform another\" screen, terminal erasing in colour", another);
+  Inform("\"Perform another\" screen, blanks written (unknown terminal)", writing.updates[writing.another].bytes);
+  bool met = Report("\"Perform another\" screen in colour", static_cast<double>(another), 149, "bytes");
+#ifdef KESTROVA_BENCH_NCURSES
+  for (const char* term : {"xterm-256color", "xterm", "tmux-256color"}) {
+    const std::size_t reference = NcursesBytes(term, erasing.updates[erasing.panel - 1].screen,
+                                               erasing.updates[erasing.panel].screen);
+    const std::size_t anotherReference = NcursesBytes(term, erasing.updates[erasing.another - 1].screen,
+                                                      erasing.updates[erasing.another].screen);
+    Inform((std::string("  ncurses, TERM=") + term + ": colour panel + first prompt").c_str(), reference);
+    Inform((std::string("  ncurses, TERM=") + term + ": \"Perform another\" screen").c_str(), anotherReference);
+    if (std::string_view(term) == "xterm-256color") {
+      met = Report("colour panel + first prompt against ncurses (x ncurses)",
+                   static_cast<double>(panel) / static_cast<double>(reference), 1.0, "") &&
+            met;
+    }
+  }
+#else
+  met = Report("colour panel + first prompt (ncurses measured 2049-2086)", static_cast<double>(panel), 2049, "bytes") &&
+        met;
+#endif
+  return met;
+}
+
 }  // namespace
 
 int main() {
@@ -145,5 +331,6 @@ int main() {
   met = TypedAtCursor(true) && met;
   met = ScrollWithNewRow(false) && met;
   met = ScrollWithNewRow(true) && met;
+  met = WorksheetScreens() && met;
   return met ? 0 : 1;
 }

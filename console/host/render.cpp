@@ -21,11 +21,34 @@ constexpr Cell kPlainBlank{' ', kPlainAttr};
 constexpr int kEraseMin = 3;
 constexpr int kEchMin = 10;
 
-constexpr std::array<std::string_view, 3> kNotice = {
+// Each paragraph starts a row; words wrap at the window's width.
+constexpr std::array<std::string_view, 2> kNotice = {
     "This window is too small.",
-    "Please make it at least",
-    "80 columns by 23 rows.",
+    "Please make it at least 80 columns by 23 rows.",
 };
+
+// A change of this many cells or more is also tried as a clear of the whole
+// screen followed by what is not blank, and the shorter is sent.
+constexpr int kClearTrialMin = 40;
+
+// Cursor shapes: DECSCUSR (blinking underline, blinking block, the
+// terminal's default) or the Linux console's own (underline, lower half,
+// its default).
+struct CursorShapeCodes {
+  std::string_view normal, insert, standard;
+};
+constexpr CursorShapeCodes kDecscusr{"\x1b[3 q", "\x1b[1 q", "\x1b[0 q"};
+constexpr CursorShapeCodes kLinuxCursor{"\x1b[?2c", "\x1b[?4c", "\x1b[?0c"};
+
+// The restore, in pieces: what comes before the cursor position and after it.
+constexpr std::string_view kRestoreModes = "\x1b[m\x1b[r\x1b[?7h\x1b>";
+constexpr std::string_view kRestoreCursorOn = "\x1b[?25h";
+// ESC [ row H CR LF, the row at most 65535.
+constexpr std::size_t kLongestRestoreMove = 2 + 5 + 1 + 2;
+static_assert(kRestoreModes.size() + kLongestRestoreMove +
+                      std::max(kDecscusr.standard.size(), kLinuxCursor.standard.size()) + kRestoreCursorOn.size() <=
+                  Renderer::kRestoreCapacity,
+              "the longest restore fits the room the host keeps for it");
 
 constexpr bool IsPlainPair(std::uint8_t attr) noexcept { return (attr & 0x7F) == kPlainAttr; }
 
@@ -81,6 +104,16 @@ bool Renderer::tooSmall() const noexcept {
 
 int Renderer::visibleRows() const noexcept { return std::min(size_.rows, kRows); }
 
+// The top of the grid, unless the console's cursor row would be below the
+// window: then just far enough down to show it.
+int Renderer::ViewTopFor(const Screen& screen) const noexcept {
+  return std::clamp(screen.row() - visibleRows(), 0, kRows - visibleRows());
+}
+
+const Cell& Renderer::Model(const Screen& screen, int row, int column) const noexcept {
+  return screen.At(row + top_, column);
+}
+
 void Renderer::Resize(TerminalSize size) noexcept {
   // A terminal that does not tell its size is taken to be the standard one.
   size_ = size.rows > 0 && size.columns > 0 ? size : TerminalSize{};
@@ -109,8 +142,9 @@ const Cell& Renderer::ShownAt(int row, int column) const noexcept {
 }
 
 bool Renderer::Same(int row, int column, const Screen& screen) const noexcept {
-  return rowKnown_[static_cast<std::size_t>(row - 1)] && ShownAt(row, column) == Look(screen.At(row, column));
+  return rowKnown_[static_cast<std::size_t>(row - 1)] && ShownAt(row, column) == Look(Model(screen, row, column));
 }
+
 
 // --- Colours -------------------------------------------------------------------
 
@@ -266,33 +300,83 @@ void Renderer::SetRegion(int bottom, std::string& out) {
   cursorColumn_ = 1;
 }
 
-void Renderer::Repaint(std::string& out) {
-  out += "\x1b[?25l\x1b[?7l";
+// The blank that most cells of the window are to show, among those the
+// terminal can erase in: what a clear of the whole screen should leave. The
+// cell itself, so that its foreground can come along with the background.
+Cell Renderer::ClearingCell(const Screen& screen) const noexcept {
+  if (!traits_.colourErase) return kPlainBlank;
+  constexpr std::size_t kDefault = 8;  // counted apart from the eight backgrounds
+  std::array<int, 9> counts{};
+  std::array<Cell, 9> example{};
+  for (int row = 1; row <= visibleRows(); ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      const Cell cell = Model(screen, row, column);
+      if (!IsBlankCode(cell.ch)) continue;
+      const Cell look = Look(cell);
+      const std::size_t index = look == kPlainBlank ? kDefault : static_cast<std::size_t>(look.attr >> 4);
+      if (counts[index]++ == 0) example[index] = cell;
+    }
+  }
+  const auto most = static_cast<std::size_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+  return counts[most] > 0 ? example[most] : kPlainBlank;
+}
+
+// ED 2: the whole screen, whatever the scroll region; the cursor stays.
+void Renderer::ClearAll(Cell cell, std::string& out) {
+  AppendSgr(PenFor(cell.attr), true, out);
+  out += "\x1b[2J";
+  shown_.fill(Look(cell));
+  rowKnown_.fill(true);
+}
+
+void Renderer::Repaint(const Screen& screen, std::string& out) {
+  out += "\x1b[?25l\x1b[?7l\x1b=";
   cursorVisible_ = Known::kNo;
   regionBottom_ = 0;
-  SetRegion(std::min(kScrollBottom, visibleRows()), out);
-  out += "\x1b[m\x1b[2J";
-  pen_ = Pen{};
-  penKnown_ = true;
-  shown_.fill(kPlainBlank);
-  rowKnown_.fill(true);
+  SetRegion(std::clamp(kScrollBottom - top_, 1, visibleRows()), out);
+  penKnown_ = false;
+  ClearAll(ClearingCell(screen), out);
   shows_ = Shows::kGrid;
   drawn_ = true;
 }
 
+namespace {
+
+// Greedy word wrap of one paragraph into rows of at most `width` columns; a
+// word longer than that is cut.
+template <typename EmitRow>
+void WrapWords(std::string_view text, std::size_t width, EmitRow emit) {
+  while (!text.empty()) {
+    std::size_t length = std::min(width, text.size());
+    if (length < text.size()) {
+      const std::size_t space = text.rfind(' ', length);
+      if (space != std::string_view::npos && space > 0) length = space;
+    }
+    emit(text.substr(0, length));
+    text.remove_prefix(length);
+    while (text.starts_with(' ')) text.remove_prefix(1);
+  }
+}
+
+}  // namespace
+
 void Renderer::DrawNotice(std::string& out) {
-  out += "\x1b[?25l\x1b[?7l\x1b[m\x1b[r\x1b[2J";
-  const auto lines = std::min(static_cast<std::size_t>(size_.rows), kNotice.size());
-  for (std::size_t line = 0; line < lines; ++line) {
-    if (line > 0) out += "\r\n";
-    out += kNotice[line].substr(0, static_cast<std::size_t>(size_.columns));
+  out += "\x1b[?25l\x1b[?7l\x1b=\x1b[m\x1b[r\x1b[2J";
+  int rows = 0;
+  for (const std::string_view paragraph : kNotice) {
+    WrapWords(paragraph, static_cast<std::size_t>(size_.columns), [this, &rows, &out](std::string_view line) {
+      if (rows == size_.rows) return;
+      if (rows > 0) out += "\r\n";
+      out += line;
+      ++rows;
+    });
   }
   ForgetCursor();
   regionBottom_ = size_.rows;
   cursorVisible_ = Known::kNo;
   shows_ = Shows::kNotice;
   drawn_ = true;
-  lowestUsedRow_ = static_cast<int>(lines);
+  lowestUsedRow_ = rows;
 }
 
 void Renderer::ScrollUp(int bottom, int count, std::string& out) {
@@ -323,14 +407,15 @@ void Renderer::ReplayScrolls(const Screen& screen, std::string& out) {
   const std::uint64_t latest = screen.scrollSerial();
   if (latest == appliedScroll_) return;
   if (latest - appliedScroll_ > Screen::kScrollMemory) {
-    Repaint(out);
+    shows_ = Shows::kUnknown;  // repainted instead
     return;
   }
   for (std::uint64_t serial = appliedScroll_ + 1; serial <= latest;) {
     const int bottom = screen.scrollBottom(serial);
     int count = 0;
     for (; serial <= latest && screen.scrollBottom(serial) == bottom; ++serial) ++count;
-    ScrollUp(std::min(bottom, visibleRows()), count, out);
+    // In the window, the scroll moves the rows from its top to the bottom row.
+    if (bottom - top_ >= 1) ScrollUp(std::min(bottom - top_, visibleRows()), count, out);
   }
 }
 
@@ -345,45 +430,60 @@ void Renderer::Put(int row, int column, Cell cell, std::string& out) {
 }
 
 // ED ('J', to the end of the screen), EL ('K', to the end of the row) or ECH
-// ('X', `count` cells). Erased cells take the pen's background on some
-// terminals and the default one on others, so erasing is only done with the
-// default background, for cells that are to show it.
-void Renderer::Erase(int row, int column, char final, int count, std::string& out) {
+// ('X', `count` cells), leaving blanks like `cell`. Erased cells take the
+// pen's background on some terminals and the default one on others, so
+// erasing in another background than the default is only done where the
+// terminal is known to erase in colour.
+void Renderer::Erase(int row, int column, char final, int count, Cell cell, std::string& out) {
   MoveTo(row, column, out);
-  AppendSgr(Pen{}, true, out);
+  AppendSgr(PenFor(cell.attr), true, out);
   AppendCsi(final == 'X' ? count : 1, final, out);
   const auto first = shown_.begin() + static_cast<std::ptrdiff_t>((row - 1) * kColumns + (column - 1));
   auto last = shown_.begin() + static_cast<std::ptrdiff_t>(row * kColumns);
   if (final == 'J') last = shown_.begin() + static_cast<std::ptrdiff_t>(visibleRows() * kColumns);
   if (final == 'X') last = first + count;
-  std::fill(first, last, kPlainBlank);
+  std::fill(first, last, Look(cell));
 }
 
 namespace {
 
-// Where the cells that are not to show a default blank end: the last such
-// column of each row, and the last row that has one.
-struct Ink {
-  std::array<int, kRows> lastColumn{};
-  int lastRow = 0;
-  bool RowPlainFrom(int row, int column) const noexcept {
-    return column > lastColumn[static_cast<std::size_t>(row - 1)];
-  }
-  bool PlainFrom(int row, int column) const noexcept {
-    return row > lastRow || (row == lastRow && RowPlainFrom(row, column));
+// Blanks of this look can be erased: in the default colours on any terminal,
+// in any background on one that erases in colour.
+constexpr bool Erasable(Cell look, bool colourErase) noexcept {
+  return IsBlankCode(look.ch) && (colourErase || look == kPlainBlank);
+}
+
+// Where each row of the window ends in a run of one blank that can be
+// erased, and whether every row below it shows that blank throughout.
+struct Tails {
+  std::array<int, kRows> start{};  // the run's first column; kPastEnd for none
+  std::array<Cell, kRows> look{};
+  std::array<bool, kRows> sameBelow{};
+  bool EraseRowFrom(int row, int column) const noexcept { return column >= start[static_cast<std::size_t>(row - 1)]; }
+  bool EraseBelowFrom(int row, int column) const noexcept {
+    return EraseRowFrom(row, column) && sameBelow[static_cast<std::size_t>(row - 1)];
   }
 };
 
-Ink InkOf(const Screen& screen, int rows) noexcept {
-  Ink ink;
+Tails TailsOf(const Screen& screen, int top, int rows, bool colourErase) noexcept {
+  Tails tails;
   for (int row = 1; row <= rows; ++row) {
-    auto& last = ink.lastColumn[static_cast<std::size_t>(row - 1)];
-    for (int column = 1; column <= kColumns; ++column) {
-      if (Look(screen.At(row, column)) != kPlainBlank) last = column;
+    const auto index = static_cast<std::size_t>(row - 1);
+    const Cell last = Look(screen.At(row + top, kColumns));
+    int start = kPastEnd;
+    if (Erasable(last, colourErase)) {
+      start = kColumns;
+      while (start > 1 && Look(screen.At(row + top, start - 1)) == last) --start;
     }
-    if (last != 0) ink.lastRow = row;
+    tails.start[index] = start;
+    tails.look[index] = last;
   }
-  return ink;
+  for (int row = rows; row >= 1; --row) {
+    const auto index = static_cast<std::size_t>(row - 1);
+    tails.sameBelow[index] = row == rows || (tails.start[index + 1] == 1 && tails.look[index + 1] == tails.look[index] &&
+                                             tails.sameBelow[index + 1]);
+  }
+  return tails;
 }
 
 }  // namespace
@@ -397,59 +497,89 @@ int Renderer::ChangedCells(const Screen& screen, int row, int column, int lastRo
   return changed;
 }
 
-// Changed cells from (row, column) on that are all to show a default blank.
-int Renderer::PlainRun(const Screen& screen, int row, int column) const noexcept {
+// Changed cells from (row, column) on that are all to show the same blank,
+// one the terminal can erase in.
+int Renderer::BlankRun(const Screen& screen, int row, int column) const noexcept {
+  const Cell look = Look(Model(screen, row, column));
+  if (!Erasable(look, traits_.colourErase)) return 0;
   int run = 0;
-  while (column + run <= kColumns && Look(screen.At(row, column + run)) == kPlainBlank &&
+  while (column + run <= kColumns && Look(Model(screen, row, column + run)) == look &&
          !Same(row, column + run, screen)) {
     ++run;
   }
   return run;
 }
 
-void Renderer::DrawChanges(const Screen& screen, std::string& out) {
+void Renderer::DrawCells(const Screen& screen, std::string& out) {
   const int rows = visibleRows();
-  const Ink ink = InkOf(screen, rows);
+  const Tails tails = TailsOf(screen, top_, rows, traits_.colourErase);
   bool eraseBelow = true;  // until it turns out not to pay
   for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
       if (Same(row, column, screen)) continue;
-      if (eraseBelow && ink.PlainFrom(row, column)) {
+      const Cell cell = Model(screen, row, column);
+      if (eraseBelow && tails.EraseBelowFrom(row, column)) {
         if (ChangedCells(screen, row, column, rows) >= kEraseMin) {
-          Erase(row, column, 'J', 0, out);
+          Erase(row, column, 'J', 0, cell, out);
           std::fill(rowKnown_.begin(), rowKnown_.begin() + rows, true);
           return;
         }
         eraseBelow = false;
       }
-      if (ink.RowPlainFrom(row, column) && ChangedCells(screen, row, column, row) >= kEraseMin) {
-        Erase(row, column, 'K', 0, out);
+      if (tails.EraseRowFrom(row, column) && ChangedCells(screen, row, column, row) >= kEraseMin) {
+        Erase(row, column, 'K', 0, cell, out);
         break;
       }
-      const int run = PlainRun(screen, row, column);
+      const int run = BlankRun(screen, row, column);
       if (run >= kEchMin) {
-        Erase(row, column, 'X', run, out);
+        Erase(row, column, 'X', run, cell, out);
         column += run - 1;
         continue;
       }
-      Put(row, column, screen.At(row, column), out);
+      Put(row, column, cell, out);
     }
     rowKnown_[static_cast<std::size_t>(row - 1)] = true;
   }
 }
 
+// A large change is drawn both as it is and after a clear of the whole
+// screen; the shorter of the two is sent.
+void Renderer::DrawChanges(const Screen& screen, std::string& out) {
+  if (ChangedCells(screen, 1, 1, visibleRows()) < kClearTrialMin) {
+    DrawCells(screen, out);
+    return;
+  }
+  Renderer cleared = *this;
+  std::string viaClear;
+  cleared.ClearAll(cleared.ClearingCell(screen), viaClear);
+  cleared.DrawCells(screen, viaClear);
+  std::string direct;
+  DrawCells(screen, direct);
+  if (viaClear.size() < direct.size()) {
+    *this = std::move(cleared);
+    out += viaClear;
+  } else {
+    out += direct;
+  }
+}
+
+void Renderer::AppendCursorShape(CursorShape shape, std::string& out) const {
+  const CursorShapeCodes& codes = traits_.linuxCursor ? kLinuxCursor : kDecscusr;
+  out += shape == CursorShape::kNormal ? codes.normal : codes.insert;
+}
+
 void Renderer::PlaceCursor(const Screen& screen, std::string& out) {
-  if (!screen.cursorVisible() || screen.row() > visibleRows()) {
+  const int row = screen.row() - top_;
+  if (!screen.cursorVisible() || row < 1 || row > visibleRows()) {
     if (cursorVisible_ != Known::kNo) out += "\x1b[?25l";
     cursorVisible_ = Known::kNo;
     return;
   }
   // Past the end of the row the cursor stands in column 80.
-  MoveTo(screen.row(), std::min(screen.column(), kColumns), out);
+  MoveTo(row, std::min(screen.column(), kColumns), out);
   const int shape = static_cast<int>(screen.cursorShape());
   if (cursorShape_ != shape) {
-    // DECSCUSR: blinking underline for the normal shape, blinking block for insert.
-    out += screen.cursorShape() == CursorShape::kNormal ? "\x1b[3 q" : "\x1b[1 q";
+    AppendCursorShape(screen.cursorShape(), out);
     cursorShape_ = shape;
   }
   if (cursorVisible_ != Known::kYes) out += "\x1b[?25h";
@@ -461,22 +591,41 @@ void Renderer::Update(const Screen& screen, std::string& out) {
     if (shows_ != Shows::kNotice) DrawNotice(out);
     return;
   }
-  if (shows_ == Shows::kGrid) {
-    ReplayScrolls(screen, out);
-  } else {
-    Repaint(out);
+  const int top = ViewTopFor(screen);
+  if (shows_ == Shows::kGrid) ReplayScrolls(screen, out);
+  // Moving the window down the grid is a scroll of the whole window; back
+  // up, a repaint.
+  if (shows_ == Shows::kGrid && top > top_) {
+    ScrollUp(visibleRows(), top - top_, out);
+    top_ = top;
+  }
+  if (shows_ != Shows::kGrid || top != top_) {
+    top_ = top;
+    Repaint(screen, out);
   }
   appliedScroll_ = screen.scrollSerial();
   DrawChanges(screen, out);
   PlaceCursor(screen, out);
-  lowestUsedRow_ = std::min(screen.row(), visibleRows());
+  lowestUsedRow_ = std::min(screen.row() - top_, visibleRows());
+}
+
+bool Renderer::ShowsNothing() const noexcept {
+  if (shows_ != Shows::kGrid) return false;
+  const auto rows = static_cast<std::size_t>(visibleRows());
+  return std::all_of(rowKnown_.begin(), rowKnown_.begin() + static_cast<std::ptrdiff_t>(rows),
+                     [](bool known) { return known; }) &&
+         std::all_of(shown_.begin(), shown_.begin() + static_cast<std::ptrdiff_t>(rows * kColumns),
+                     [](Cell cell) { return cell == kPlainBlank; });
 }
 
 std::string Renderer::RestoreSequence() const {
   if (!drawn_) return {};
-  int lowest = lowestUsedRow_;
-  if (shows_ != Shows::kNotice) {
-    for (int row = visibleRows(); row > lowest; --row) {
+  // A blank window: the next line goes where the console's cursor stands.
+  // Otherwise below what was drawn, and below that cursor.
+  int next = lowestUsedRow_;
+  if (!ShowsNothing()) {
+    int lowest = lowestUsedRow_;
+    for (int row = shows_ == Shows::kNotice ? lowest : visibleRows(); row > lowest; --row) {
       const auto first = shown_.begin() + static_cast<std::ptrdiff_t>((row - 1) * kColumns);
       const bool blank = rowKnown_[static_cast<std::size_t>(row - 1)] &&
                          std::all_of(first, first + kColumns, [](Cell cell) { return cell == kPlainBlank; });
@@ -485,15 +634,17 @@ std::string Renderer::RestoreSequence() const {
         break;
       }
     }
+    next = lowest + 1;
   }
-  std::string out = "\x1b[m\x1b[r\x1b[?7h";
-  if (lowest + 1 > size_.rows) {
+  std::string out(kRestoreModes);
+  if (next > size_.rows) {
     out += CursorPosition(size_.rows, 1);
     out += "\r\n";  // below the last row: scroll one up
   } else {
-    out += CursorPosition(lowest + 1, 1);
+    out += CursorPosition(next, 1);
   }
-  out += "\x1b[0 q\x1b[?25h";
+  out += (traits_.linuxCursor ? kLinuxCursor : kDecscusr).standard;
+  out += kRestoreCursorOn;
   return out;
 }
 

@@ -26,9 +26,15 @@ class Renderer {
  public:
   explicit Renderer(TerminalTraits traits, TerminalSize size = {}) noexcept;
 
+  // Room the host keeps for RestoreSequence(), which never needs more.
+  static constexpr std::size_t kRestoreCapacity = 96;
+
   // Appends to `out` the bytes that make the terminal show `screen`: the
-  // 80x25 grid at the top-left (as many rows as fit), or a notice when the
-  // terminal is too small. Nothing when the terminal already shows it.
+  // 80x25 grid at the top-left, or a notice when the terminal is too small.
+  // Nothing when the terminal already shows it. A window of fewer than 25
+  // rows shows the top of the grid, moved down only as far as it takes to
+  // show the console's cursor row (where a key is awaited, and where the
+  // last report or pause was written).
   void Update(const Screen& screen, std::string& out);
 
   // The terminal has a new size; the next update repaints.
@@ -39,12 +45,15 @@ class Renderer {
   void ForgetCursor() noexcept;
 
   // The bytes that hand the terminal back: default colours, scroll region
-  // reset, autowrap on, the cursor in column 1 of the row below what was
-  // drawn, in its default shape and visible. Empty while nothing was drawn.
+  // reset, autowrap on, keypad mode off, the cursor in column 1 of the row
+  // below what was drawn (of the console's cursor row when nothing is drawn
+  // at all), in its default shape and visible. Empty while nothing was drawn.
   std::string RestoreSequence() const;
 
   TerminalSize size() const noexcept { return size_; }
   bool tooSmall() const noexcept;
+  // Rows of the grid above the window's top row.
+  int viewTop() const noexcept { return top_; }
 
  private:
   // The colours the terminal writes with; -1 is the terminal's default.
@@ -59,21 +68,29 @@ class Renderer {
   enum class Known : std::int8_t { kUnknown = -1, kNo = 0, kYes = 1 };
 
   int visibleRows() const noexcept;
+  int ViewTopFor(const Screen& screen) const noexcept;
   Pen PenFor(std::uint8_t attr) const noexcept;
   std::string SgrTo(const Pen& to) const;
   void AppendSgr(const Pen& want, bool blankOnly, std::string& out);
 
-  void Repaint(std::string& out);
+  // Rows and columns below are the terminal's: row 1 shows the grid's row top_ + 1.
+  const Cell& Model(const Screen& screen, int row, int column) const noexcept;
+  Cell ClearingCell(const Screen& screen) const noexcept;
+  void Repaint(const Screen& screen, std::string& out);
+  void ClearAll(Cell cell, std::string& out);
   void DrawNotice(std::string& out);
   void ReplayScrolls(const Screen& screen, std::string& out);
   void ScrollUp(int bottom, int count, std::string& out);
   void SetRegion(int bottom, std::string& out);
   void DrawChanges(const Screen& screen, std::string& out);
+  void DrawCells(const Screen& screen, std::string& out);
   int ChangedCells(const Screen& screen, int row, int column, int lastRow) const noexcept;
-  int PlainRun(const Screen& screen, int row, int column) const noexcept;
+  int BlankRun(const Screen& screen, int row, int column) const noexcept;
   void Put(int row, int column, Cell cell, std::string& out);
-  void Erase(int row, int column, char final, int count, std::string& out);
+  void Erase(int row, int column, char final, int count, Cell cell, std::string& out);
   void PlaceCursor(const Screen& screen, std::string& out);
+  void AppendCursorShape(CursorShape shape, std::string& out) const;
+  bool ShowsNothing() const noexcept;
 
   void MoveTo(int row, int column, std::string& out);
   bool RelativeRowsOk(int from, int to) const noexcept;
@@ -86,6 +103,7 @@ class Renderer {
 
   TerminalTraits traits_;
   TerminalSize size_;
+  int top_ = 0;  // grid rows above the window
   Shows shows_ = Shows::kUnknown;
   bool drawn_ = false;  // anything sent at all, so there is something to restore
 

@@ -3,6 +3,7 @@
 #include <langinfo.h>
 
 #include <algorithm>
+#include <array>
 #include <clocale>
 #include <string>
 #include <string_view>
@@ -30,6 +31,40 @@ bool CodesetOfLocaleIsUtf8(const char* name) {
   return utf8;
 }
 
+// TERM families by name: the name alone or followed by '-' or '.' and a variant.
+struct TerminalFamily {
+  std::string_view name;
+  bool colourErase;
+};
+constexpr std::array<TerminalFamily, 11> kFamilies = {{
+    {"xterm", true},  // also xterm-256color, xterm-kitty, xterm-ghostty...
+    {"vte", true},
+    {"gnome", true},
+    {"kitty", true},
+    {"alacritty", true},
+    {"foot", true},
+    {"wezterm", true},
+    {"tmux", true},
+    {"rxvt", true},  // also rxvt-unicode
+    {"linux", true},
+    {"screen", false},  // GNU screen erases in colour only with its "bce" option
+}};
+
+bool NamesFamily(std::string_view term, std::string_view family) noexcept {
+  if (!term.starts_with(family)) return false;
+  return term.size() == family.size() || term[family.size()] == '-' || term[family.size()] == '.';
+}
+
+const TerminalFamily* FamilyOf(const char* term) noexcept {
+  if (term == nullptr) return nullptr;
+  for (const TerminalFamily& family : kFamilies) {
+    if (NamesFamily(term, family.name)) return &family;
+  }
+  return nullptr;
+}
+
+bool IsSet(const char* value) noexcept { return value != nullptr && *value != '\0'; }
+
 }  // namespace
 
 bool LocaleIsUtf8(const EnvironmentLookup& lookup) {
@@ -52,8 +87,26 @@ bool HasOnlyEightColours(const EnvironmentLookup& lookup) {
   return name == "linux" || name.starts_with("linux-");
 }
 
+bool ErasesInColour(const EnvironmentLookup& lookup) {
+  const char* term = lookup("TERM");
+  const TerminalFamily* family = FamilyOf(term);
+  if (family != nullptr && family->name == "screen") {
+    // tmux's default TERM is screen; GNU screen sets STY in its windows.
+    return IsSet(lookup("TMUX")) && !IsSet(lookup("STY"));
+  }
+  if (family != nullptr) return family->colourErase;
+  const char* colourTerm = lookup("COLORTERM");
+  if (!IsSet(term) || !IsSet(colourTerm)) return false;
+  const std::string_view colours = colourTerm;
+  return colours == "truecolor" || colours == "24bit";
+}
+
 TerminalTraits DetectTraits(const EnvironmentLookup& lookup) {
-  return TerminalTraits{.utf8 = LocaleIsUtf8(lookup), .eightColours = HasOnlyEightColours(lookup)};
+  const bool linuxConsole = HasOnlyEightColours(lookup);
+  return TerminalTraits{.utf8 = LocaleIsUtf8(lookup),
+                        .eightColours = linuxConsole,
+                        .colourErase = ErasesInColour(lookup),
+                        .linuxCursor = linuxConsole};
 }
 
 }  // namespace kestrova::console::host

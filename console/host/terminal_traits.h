@@ -1,5 +1,6 @@
 // What the terminal can show, read from the environment: whether it takes
-// UTF-8 and whether it has sixteen foreground colours or only eight.
+// UTF-8, whether it has sixteen foreground colours or only eight, whether an
+// erase fills with the current background, and how it sets cursor shapes.
 #pragma once
 
 #include <functional>
@@ -9,6 +10,11 @@ namespace kestrova::console::host {
 struct TerminalTraits {
   bool utf8 = true;
   bool eightColours = false;  // bright foregrounds as bold + 30-37
+  // ED, EL and ECH fill the erased cells with the current background
+  // (background colour erase); otherwise they are erased only in the default colours.
+  bool colourErase = false;
+  // Cursor shapes by the Linux console's ESC [ ? N c instead of DECSCUSR.
+  bool linuxCursor = false;
 };
 
 // Looks up one environment variable; null when it is not set.
@@ -21,6 +27,13 @@ bool LocaleIsUtf8(const EnvironmentLookup& lookup);
 
 // TERM names the Linux console, which knows only eight foreground colours.
 bool HasOnlyEightColours(const EnvironmentLookup& lookup);
+
+// The terminal erases in the current background: TERM names a family known
+// to (xterm and its kin, VTE, kitty, Alacritty, foot, WezTerm, tmux, rxvt, the
+// Linux console); TERM=screen inside tmux (TMUX set, STY not); or TERM names no
+// known family and COLORTERM says "truecolor" or "24bit", which only modern
+// emulators set. GNU screen and anything else get written blanks.
+bool ErasesInColour(const EnvironmentLookup& lookup);
 
 TerminalTraits DetectTraits(const EnvironmentLookup& lookup);
 

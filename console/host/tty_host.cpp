@@ -5,10 +5,13 @@
 //   ESC[?25l ESC[?25h     hide, show the cursor
 //   ESC[3 q ESC[1 q       cursor shape: blinking underline (normal), blinking block (insert)
 //   ESC[0 q               the terminal's default cursor shape (at the end)
+//   ESC[?2c ESC[?4c ESC[?0c  the same on the Linux console: underline, lower half, default
 //   ESC[?7l ESC[?7h       autowrap off while running, on again at the end
+//   ESC= ESC>             application keypad mode while running, off at the end
 //   ESC[1;Nr ESC[r        scroll region rows 1-N; the whole screen
 //   ESC[m ESC[0;...m ESC[...m  colours: 0, 1, 22, 5, 25, 30-37, 90-97, 39, 40-47, 49
-//   ESC[2J ESC[J ESC[K ESC[nX  erase screen, to end of screen, to end of row, n cells
+//   ESC[2J ESC[J ESC[K ESC[nX  erase screen, to end of screen, to end of row, n cells (in
+//                         the default colours, or in any on terminals that erase in colour)
 //   ESC[H ESC[rH ESC[r;cH      cursor position
 //   ESC[nA ESC[nB ESC[nC ESC[nD  cursor up, down, right, left (n left out when 1)
 //   CR, LF, BS, BEL       LF only within the scroll region, and to scroll it
@@ -57,7 +60,7 @@ struct TerminalRecord {
   struct sigaction sigintFound {};
   // Two copies of the restore bytes: the program fills the idle one and then
   // switches, so a handler never sees one half written.
-  std::array<std::array<char, 96>, 2> restore{};
+  std::array<std::array<char, Renderer::kRestoreCapacity>, 2> restore{};
   std::array<std::size_t, 2> restoreLength{};
   volatile sig_atomic_t restoreSlot = 0;
   int wakeFd = -1;  // the self-pipe's write end: wakes a waiting ReadKeys

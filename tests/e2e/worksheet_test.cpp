@@ -2,6 +2,7 @@
 // answers typed with the keys a terminal sends, the panel read cell by cell.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,80 @@ TEST(Worksheet, OverflowInTheMileageSum) {
   const auto status = PressUntilExit(term);
   ASSERT_TRUE(status);
   EXPECT_TRUE(status->IsExit(6)) << *status;
+}
+
+// After "N" the screen is cleared with the cursor at row 1, column 1: the
+// shell's next line is row 1.
+TEST(Worksheet, TheShellsNextLineAfterTheEndIsRowOne) {
+  LaunchOptions shell;
+  shell.path = "/bin/sh";
+  shell.args = {"-i"};
+  shell.SetEnv("PS1", "$ ");
+  VtermTerminal term(shell);
+  ASSERT_TRUE(term.WaitForText(1, "$ ")) << term.ScreenText();
+  term.SendKeys(std::string(KESTROVA_PROGRAM_PATH) + "\r");
+  AnswerColour(term, "c");
+  AnswerAll(term, kWorkedExample);
+  ASSERT_TRUE(term.WaitForText(2, "PRESS ANY KEY TO CONTINUE")) << term.ScreenText();
+  term.SendKeys("x");
+  ASSERT_TRUE(term.WaitFor(EditorWaitsAt({12, 59}))) << term.ScreenText();
+  term.SendKeys("N\r");
+  ASSERT_TRUE(term.WaitFor([](const VtermTerminal& t) { return t.TrimmedRow(1) == "$"; })) << term.ScreenText();
+  EXPECT_EQ(term.Cursor(), (Position{1, 3}));
+  EXPECT_EQ(LastDrawnRow(term), 1) << term.ScreenText();
+  ExpectTerminalRestored(term);
+  term.SendKeys("exit\r");
+  EXPECT_TRUE(term.WaitForExit().has_value());
+}
+
+// A terminal that erases in the current background gets erases, one that is
+// not known to gets written blanks; the screens look the same.
+TEST(Worksheet, ErasingInColourShowsTheSameScreens) {
+  struct Stage {
+    const char* name;
+    std::function<void(VtermTerminal&)> reach;
+  };
+  const std::vector<Stage> stages = {
+      {"the panel and the first prompt",
+       [](VtermTerminal& t) {
+         AnswerColour(t, "c");
+         ASSERT_TRUE(t.WaitFor(EditorWaitsAt({4, 7 + static_cast<int>(kPrompts[0].size())}))) << t.ScreenText();
+       }},
+      {"the results",
+       [](VtermTerminal& t) {
+         AnswerAll(t, kWorkedExample);
+         ASSERT_TRUE(t.WaitForText(2, "PRESS ANY KEY TO CONTINUE")) << t.ScreenText();
+       }},
+      {"the another-run question",
+       [](VtermTerminal& t) {
+         t.SendKeys("x");
+         ASSERT_TRUE(t.WaitFor(EditorWaitsAt({12, 59}))) << t.ScreenText();
+       }},
+  };
+  LaunchOptions erasing = Worksheet();
+  erasing.SetEnv("TERM", "xterm-256color");
+  LaunchOptions writing = Worksheet();
+  writing.SetEnv("TERM", "ansi");
+  VtermTerminal a(erasing);
+  VtermTerminal b(writing);
+  for (const Stage& stage : stages) {
+    SCOPED_TRACE(stage.name);
+    stage.reach(a);
+    stage.reach(b);
+    for (int row = 1; row <= 25; ++row) {
+      for (int column = 1; column <= 80; ++column) {
+        const CellView x = a.Cell(row, column);
+        const CellView y = b.Cell(row, column);
+        ASSERT_EQ(x.glyph, y.glyph) << row << "," << column;
+        ASSERT_TRUE(x.bg.isDefault == y.bg.isDefault && x.bg.index == y.bg.index) << row << "," << column;
+        if (x.glyph == U' ') continue;  // a blank shows only its background
+        ASSERT_TRUE(x.fg.isDefault == y.fg.isDefault && x.fg.index == y.fg.index && x.bold == y.bold &&
+                    x.blink == y.blink)
+            << row << "," << column;
+      }
+    }
+    EXPECT_LT(a.Received().size(), b.Received().size());
+  }
 }
 
 }  // namespace

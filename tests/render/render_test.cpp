@@ -15,10 +15,11 @@ using testing::VtermDisplay;
 
 constexpr std::array<int, 8> kAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// What a cell of the model must look like on the terminal.
+// What a cell of the model must look like on the terminal, whose row `row`
+// shows the model's row `row` + `top`.
 ::testing::AssertionResult CellShows(const VtermDisplay& display, const Screen& screen, int row, int column,
-                                     TerminalTraits traits) {
-  const Cell cell = screen.At(row, column);
+                                     TerminalTraits traits, int top = 0) {
+  const Cell cell = screen.At(row + top, column);
   const auto shown = display.At(row, column);
   const bool plain = (cell.attr & 0x7F) == 7;
   const int fg = cell.attr & 0x0F;
@@ -42,22 +43,31 @@ constexpr std::array<int, 8> kAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
   return ::testing::AssertionSuccess();
 }
 
-// The terminal shows the model: every cell of the rows that fit, and the cursor.
+// The first row a window of `visibleRows` shows: the top of the screen,
+// unless the console's cursor row is below the window.
+int WindowTop(const Screen& screen, int visibleRows) {
+  if (screen.row() <= visibleRows) return 0;
+  return screen.row() - visibleRows;
+}
+
+// The terminal shows the model: every cell of the rows that fit in the
+// window, from the model's row `top` + 1 down, and the cursor.
 ::testing::AssertionResult Shows(const VtermDisplay& display, const Screen& screen, TerminalTraits traits,
-                                 int visibleRows) {
+                                 int visibleRows, int top = 0) {
   for (int row = 1; row <= visibleRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
-      auto result = CellShows(display, screen, row, column, traits);
+      auto result = CellShows(display, screen, row, column, traits, top);
       if (!result) return result;
     }
   }
-  const bool visible = screen.cursorVisible() && screen.row() <= visibleRows;
+  const int cursorRow = screen.row() - top;
+  const bool visible = screen.cursorVisible() && cursorRow <= visibleRows;
   if (display.cursorVisible() != visible) return ::testing::AssertionFailure() << "cursor visibility " << visible;
   if (!visible) return ::testing::AssertionSuccess();
   const int column = std::min(screen.column(), kColumns);
-  if (display.cursorRow() != screen.row() || display.cursorColumn() != column) {
+  if (display.cursorRow() != cursorRow || display.cursorColumn() != column) {
     return ::testing::AssertionFailure() << "cursor at " << display.cursorRow() << "," << display.cursorColumn()
-                                         << ", not " << screen.row() << "," << column;
+                                         << ", not " << cursorRow << "," << column;
   }
   const int shape = screen.cursorShape() == CursorShape::kNormal ? VTERM_PROP_CURSORSHAPE_UNDERLINE
                                                                   : VTERM_PROP_CURSORSHAPE_BLOCK;
@@ -136,6 +146,8 @@ struct Terminal {
   bool fillsWithDefault;  // scrolled-in rows blank in the default colours
 };
 
+constexpr TerminalTraits kErasesInColour{.utf8 = true, .eightColours = false, .colourErase = true};
+
 constexpr Terminal kTerminals[] = {
     {"xterm 80x25", {25, 80}, {true, false}, false},
     {"tmux 80x25", {25, 80}, {true, false}, true},
@@ -144,6 +156,9 @@ constexpr Terminal kTerminals[] = {
     {"24 rows", {24, 80}, {true, false}, true},
     {"23 rows", {23, 80}, {true, false}, false},
     {"100x30", {30, 100}, {true, false}, true},
+    {"erasing in colour 80x25", {25, 80}, kErasesInColour, false},
+    {"erasing in colour, scrolling in the default colours", {25, 80}, kErasesInColour, true},
+    {"erasing in colour, 23 rows", {23, 80}, kErasesInColour, false},
 };
 
 // Random screen operations, updates after a few of them: after each update
@@ -156,14 +171,16 @@ TEST(Renderer, TerminalShowsTheModelAfterEveryUpdate) {
       std::mt19937 random(seed);
       Screen screen;
       Renderer renderer(terminal.traits, terminal.size);
-      VtermDisplay display(terminal.size.rows, terminal.size.columns, terminal.fillsWithDefault);
+      VtermDisplay display(terminal.size.rows, terminal.size.columns, terminal.fillsWithDefault,
+                           terminal.traits.colourErase);
       const int visibleRows = std::min(terminal.size.rows, kRows);
       for (int step = 0; step < 120; ++step) {
         for (int i = Pick(random, 1, 8); i > 0; --i) RandomOperation(screen, random);
         std::string bytes;
         renderer.Update(screen, bytes);
         display.Feed(bytes);
-        ASSERT_TRUE(Shows(display, screen, terminal.traits, visibleRows)) << "step " << step;
+        ASSERT_TRUE(Shows(display, screen, terminal.traits, visibleRows, WindowTop(screen, visibleRows)))
+            << "step " << step;
         std::string again;
         renderer.Update(screen, again);
         ASSERT_EQ(again, "") << "a second update with nothing changed sends nothing";
@@ -213,8 +230,9 @@ class LeanUpdates : public ::testing::Test {
 };
 
 TEST_F(LeanUpdates, FirstUpdateSetsUpTheTerminal) {
-  // Cursor hidden, autowrap off, scroll region 1-24, default colours, cleared.
-  EXPECT_EQ(Update(), "\x1b[?25l\x1b[?7l\x1b[1;24r\x1b[m\x1b[2J");
+  // Cursor hidden, autowrap off, keypad mode on, scroll region 1-24, default
+  // colours, cleared.
+  EXPECT_EQ(Update(), "\x1b[?25l\x1b[?7l\x1b=\x1b[1;24r\x1b[m\x1b[2J");
 }
 
 TEST_F(LeanUpdates, TypedCharacterAtTheCursorCostsTheCharacterAlone) {
@@ -436,13 +454,15 @@ TEST(RendererRestore, CursorGoesBelowWhatWasDrawn) {
     std::string_view position;
   };
   const Case cases[] = {
-      {"cleared", {25, 80}, 1, 0, "\x1b[2H"},
+      {"cleared: where the console's cursor stands", {25, 80}, 1, 0, "\x1b[H"},
+      {"cleared, the cursor lower down", {25, 80}, 7, 0, "\x1b[7H"},
       {"text below the cursor", {25, 80}, 5, 10, "\x1b[11H"},
       {"cursor below the text", {25, 80}, 12, 3, "\x1b[13H"},
       {"text on the last row", {25, 80}, 1, 25, "\x1b[25H\r\n"},
-      {"taller terminal", {30, 80}, 25, 0, "\x1b[26H"},
+      {"taller terminal", {30, 80}, 25, 3, "\x1b[26H"},
       {"24 rows, text on row 24", {24, 80}, 1, 24, "\x1b[24H\r\n"},
-      {"24 rows, text on unseen row 25", {24, 80}, 1, 25, "\x1b[2H"},
+      {"24 rows, text on unseen row 25", {24, 80}, 1, 25, "\x1b[H"},
+      {"24 rows, the cursor on row 25", {24, 80}, 25, 3, "\x1b[24H\r\n"},
       {"notice", {10, 40}, 20, 0, "\x1b[4H"},
   };
   for (const Case& c : cases) {
@@ -458,7 +478,7 @@ TEST(RendererRestore, CursorGoesBelowWhatWasDrawn) {
     std::string bytes;
     renderer.Update(screen, bytes);
     EXPECT_EQ(renderer.RestoreSequence(),
-              "\x1b[m\x1b[r\x1b[?7h" + std::string(c.position) + "\x1b[0 q\x1b[?25h");
+              "\x1b[m\x1b[r\x1b[?7h\x1b>" + std::string(c.position) + "\x1b[0 q\x1b[?25h");
   }
 }
 
@@ -470,6 +490,230 @@ TEST(RendererRestore, BrownBlanksCountAsDrawn) {
   std::string bytes;
   renderer.Update(screen, bytes);
   EXPECT_NE(renderer.RestoreSequence().find("\x1b[25H\r\n"), std::string::npos);
+}
+
+
+// --- Terminal modes --------------------------------------------------------------
+
+// Every full draw turns the keypad's application mode on (a stop gives the
+// terminal back with it off); the restore turns it off.
+TEST(RendererModes, KeypadModeOnWithEveryFullDrawOffInTheRestore) {
+  Screen screen;
+  Renderer renderer(TerminalTraits{});
+  std::string bytes;
+  renderer.Update(screen, bytes);
+  EXPECT_NE(bytes.find("\x1b="), std::string::npos) << "first update";
+  renderer.Invalidate();  // as after a stop and continue
+  bytes.clear();
+  renderer.Update(screen, bytes);
+  EXPECT_NE(bytes.find("\x1b="), std::string::npos) << "repaint";
+  renderer.Resize({10, 40});
+  bytes.clear();
+  renderer.Update(screen, bytes);
+  EXPECT_NE(bytes.find("\x1b="), std::string::npos) << "notice";
+  EXPECT_NE(renderer.RestoreSequence().find("\x1b>"), std::string::npos);
+}
+
+// DECSCUSR elsewhere; the Linux console's ESC [ ? N c there (2 underline,
+// 4 lower half, 0 its default), which ignores DECSCUSR.
+TEST(RendererModes, CursorShapesInTheTerminalsOwnSequence) {
+  struct Case {
+    const char* name;
+    TerminalTraits traits;
+    std::string_view normal, insert, standard, foreign;
+  };
+  const Case cases[] = {
+      {"xterm", {}, "\x1b[3 q", "\x1b[1 q", "\x1b[0 q", "c"},
+      {"Linux console", {.utf8 = true, .eightColours = true, .colourErase = true, .linuxCursor = true}, "\x1b[?2c",
+       "\x1b[?4c", "\x1b[?0c", " q"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen screen;
+    Renderer renderer(c.traits);
+    std::string bytes;
+    screen.ShowCursor(CursorShape::kNormal);
+    renderer.Update(screen, bytes);
+    EXPECT_NE(bytes.find(c.normal), std::string::npos);
+    bytes.clear();
+    screen.ShowCursor(CursorShape::kInsert);
+    renderer.Update(screen, bytes);
+    EXPECT_EQ(bytes, c.insert);
+    const std::string restore = renderer.RestoreSequence();
+    EXPECT_TRUE(restore.ends_with(std::string(c.standard) + "\x1b[?25h")) << ::testing::PrintToString(restore);
+    EXPECT_EQ(restore.find(c.foreign), std::string::npos);
+  }
+}
+
+// --- Windows of fewer than 25 rows -------------------------------------------------
+
+// Each row of the model names itself; the window shows the top of the
+// screen unless the console's cursor row (where a key is awaited, where the
+// last report or pause was written) would lie below it.
+TEST(RendererView, TheWindowShowsTheCursorRowAndOtherwiseTheTop) {
+  struct Case {
+    int windowRows;
+    int cursorRow;
+    bool shown;  // the cursor shown, as while a key is awaited
+    int firstShown;
+  };
+  constexpr Case kCases[] = {
+      {25, 25, true, 1},  {30, 25, true, 1},  {24, 24, true, 1},  {24, 25, true, 2},  {24, 25, false, 2},
+      {24, 1, true, 1},   {23, 23, true, 1},  {23, 24, true, 2},  {23, 25, false, 3}, {23, 4, true, 1},
+      {23, 12, false, 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.windowRows) + " rows, cursor on row " + std::to_string(c.cursorRow));
+    Screen screen;
+    for (int row = 1; row <= kRows; ++row) {
+      screen.Locate(row, 1);
+      screen.WriteText("Row " + std::to_string(row));
+    }
+    screen.Locate(c.cursorRow, 5);
+    if (c.shown) screen.ShowCursor(CursorShape::kNormal);
+    Renderer renderer(TerminalTraits{}, {c.windowRows, 80});
+    VtermDisplay display(c.windowRows, 80);
+    std::string bytes;
+    renderer.Update(screen, bytes);
+    display.Feed(bytes);
+    const std::string first = "Row " + std::to_string(c.firstShown) + " ";
+    for (std::size_t i = 0; i < first.size(); ++i) {
+      const char32_t ch = display.At(1, 1 + static_cast<int>(i)).ch;
+      EXPECT_EQ(ch == 0 ? U' ' : ch, static_cast<char32_t>(first[i]));
+    }
+    EXPECT_EQ(display.cursorVisible(), c.shown);
+    if (c.shown) {
+      EXPECT_EQ(display.cursorRow(), c.cursorRow - c.firstShown + 1);
+    }
+  }
+}
+
+// Moving the window down and back up again is a redraw of the terminal: it
+// shows the model each time, and the model itself is not touched.
+TEST(RendererView, TheWindowMovesBothWays) {
+  Screen screen;
+  for (int row = 1; row <= kRows; ++row) {
+    screen.Locate(row, 1);
+    screen.WriteText("Row " + std::to_string(row));
+  }
+  const Screen::Grid before = screen.grid();
+  Renderer renderer(TerminalTraits{}, {23, 80});
+  VtermDisplay display(23, 80);
+  for (const int cursorRow : {4, 24, 25, 23, 1, 25, 12}) {
+    SCOPED_TRACE(cursorRow);
+    screen.Locate(cursorRow, 7);
+    screen.ShowCursor(CursorShape::kNormal);
+    std::string bytes;
+    renderer.Update(screen, bytes);
+    display.Feed(bytes);
+    ASSERT_TRUE(Shows(display, screen, TerminalTraits{}, 23, WindowTop(screen, 23)));
+  }
+  EXPECT_EQ(screen.grid(), before);
+}
+
+// The notice wraps at any width from 20 columns on and still says all of it.
+TEST(RendererView, TheNoticeWrapsToTheWindow) {
+  constexpr std::string_view kWhole = "This window is too small. Please make it at least 80 columns by 23 rows.";
+  constexpr TerminalSize kSizes[] = {{22, 80}, {24, 79}, {10, 40}, {8, 20}, {6, 26}};
+  for (const TerminalSize size : kSizes) {
+    SCOPED_TRACE(std::to_string(size.rows) + "x" + std::to_string(size.columns));
+    Renderer renderer(TerminalTraits{}, size);
+    VtermDisplay display(size.rows, size.columns);
+    std::string bytes;
+    renderer.Update(Screen{}, bytes);
+    display.Feed(bytes);
+    std::string text;
+    for (int row = 1; row <= size.rows; ++row) {
+      std::string line;
+      for (int column = 1; column <= size.columns; ++column) {
+        const char32_t ch = display.At(row, column).ch;
+        line += ch == 0 ? ' ' : static_cast<char>(ch);
+      }
+      line.erase(line.find_last_not_of(' ') + 1);
+      if (line.empty()) continue;
+      if (!text.empty()) text += ' ';
+      text += line;
+    }
+    EXPECT_EQ(text, kWhole);
+  }
+}
+
+// --- Erasing in colour -------------------------------------------------------------
+
+TEST(RendererColourErase, AClearInColourIsOneErase) {
+  struct Case {
+    const char* name;
+    TerminalTraits traits;
+    std::size_t most;
+  };
+  const Case cases[] = {
+      {"erases in colour", kErasesInColour, 11},  // ESC[93;43m ESC[J
+      {"unknown terminal", TerminalTraits{}, 2000 + 80},  // every blank written
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen screen;
+    Renderer renderer(c.traits);
+    VtermDisplay display(25, 80, false, c.traits.colourErase);
+    std::string bytes;
+    renderer.Update(screen, bytes);
+    display.Feed(bytes);
+    screen.SetColor(14, 6, 6);
+    screen.ClearScreen();
+    bytes.clear();
+    renderer.Update(screen, bytes);
+    display.Feed(bytes);
+    EXPECT_LE(bytes.size(), c.most);
+    if (c.traits.colourErase) {
+      EXPECT_EQ(bytes, "\x1b[93;43m\x1b[J");  // from the cursor, which stands at the top-left
+    }
+    EXPECT_TRUE(Shows(display, screen, c.traits, kRows));
+  }
+}
+
+// The same updates drawn by erasing in colour and by writing blanks: both
+// terminals show the same cells (a blank's background, every other cell's
+// glyph and colours) after every update.
+TEST(RendererColourErase, BothWaysShowTheSameCells) {
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    Screen screen;
+    Renderer writing(TerminalTraits{});
+    Renderer erasing(kErasesInColour);
+    VtermDisplay written(25, 80);
+    VtermDisplay erased(25, 80, false, true);
+    std::size_t writtenBytes = 0;
+    std::size_t erasedBytes = 0;
+    for (int step = 0; step < 100; ++step) {
+      for (int i = Pick(random, 1, 8); i > 0; --i) RandomOperation(screen, random);
+      std::string bytes;
+      writing.Update(screen, bytes);
+      written.Feed(bytes);
+      writtenBytes += bytes.size();
+      bytes.clear();
+      erasing.Update(screen, bytes);
+      erased.Feed(bytes);
+      erasedBytes += bytes.size();
+      for (int row = 1; row <= kRows; ++row) {
+        for (int column = 1; column <= kColumns; ++column) {
+          const auto a = written.At(row, column);
+          const auto b = erased.At(row, column);
+          const bool blank = (a.ch == 0 || a.ch == ' ') && (b.ch == 0 || b.ch == ' ');
+          ASSERT_EQ(a.bg, b.bg) << "step " << step << " at " << row << "," << column;
+          if (blank) continue;
+          ASSERT_TRUE(a.ch == b.ch && a.fg == b.fg && a.bold == b.bold && a.blink == b.blink)
+              << "step " << step << " at " << row << "," << column;
+        }
+      }
+      ASSERT_EQ(written.cursorVisible(), erased.cursorVisible());
+      if (written.cursorVisible()) {
+        ASSERT_EQ(written.cursorRow(), erased.cursorRow());
+        ASSERT_EQ(written.cursorColumn(), erased.cursorColumn());
+      }
+    }
+    EXPECT_LT(erasedBytes, writtenBytes);
+  }
 }
 
 }  // namespace

@@ -52,5 +52,41 @@ TEST(TerminalTraits, EightColoursOnlyOnTheLinuxConsole) {
   }
 }
 
+TEST(TerminalTraits, ErasesInColourWhereTheTerminalIsKnownToDoIt) {
+  struct Case {
+    const char* name;
+    Environment environment;
+    bool colourErase;
+  };
+  const Case cases[] = {
+      {"xterm", {{"TERM", "xterm"}}, true},
+      {"xterm-256color", {{"TERM", "xterm-256color"}}, true},
+      {"kitty", {{"TERM", "xterm-kitty"}}, true},
+      {"rxvt-unicode", {{"TERM", "rxvt-unicode-256color"}}, true},
+      {"tmux's own", {{"TERM", "tmux-256color"}}, true},
+      {"Alacritty", {{"TERM", "alacritty"}}, true},
+      {"foot", {{"TERM", "foot"}}, true},
+      {"WezTerm", {{"TERM", "wezterm"}}, true},
+      {"Linux console", {{"TERM", "linux"}}, true},
+      {"GNU screen", {{"TERM", "screen-256color"}}, false},
+      {"screen.xterm", {{"TERM", "screen.xterm-256color"}}, false},
+      {"tmux with TERM=screen", {{"TERM", "screen"}, {"TMUX", "/tmp/tmux-0/default,1,0"}}, true},
+      {"GNU screen inside tmux", {{"TERM", "screen"}, {"TMUX", "/tmp/tmux-0/default,1,0"}, {"STY", "1.pts"}}, false},
+      {"GNU screen, COLORTERM passed through", {{"TERM", "screen"}, {"COLORTERM", "truecolor"}}, false},
+      {"unknown name, truecolor emulator", {{"TERM", "ghostty"}, {"COLORTERM", "truecolor"}}, true},
+      {"unknown name", {{"TERM", "vt220"}}, false},
+      {"a name that only begins like a known one", {{"TERM", "xtermx"}}, false},
+      {"TERM not set", {{"COLORTERM", "24bit"}}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TraitsFor(c.environment).colourErase, c.colourErase) << c.name;
+}
+
+TEST(TerminalTraits, LinuxCursorShapesOnlyOnTheLinuxConsole) {
+  for (const char* term : {"linux", "linux-16color", "xterm-256color", "tmux-256color", "vt100"}) {
+    const bool linux = std::string_view(term).starts_with("linux");
+    EXPECT_EQ(TraitsFor({{"TERM", term}}).linuxCursor, linux) << term;
+  }
+}
+
 }  // namespace
 }  // namespace kestrova::console::host

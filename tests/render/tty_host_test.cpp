@@ -140,7 +140,7 @@ TEST(TtyHost, DrawsTheScreenAndRestoresAtTheEnd) {
   host.Present(screen);
   const std::string drawn = pty.Output();
   EXPECT_EQ(drawn.front(), '\a') << "the bell goes out with the update";
-  testing::VtermDisplay display(25, 80);
+  testing::VtermDisplay display(25, 80, false, true);  // xterm erases in colour
   display.Feed(drawn);
   EXPECT_EQ(display.At(3, 10).ch, U'M');
   EXPECT_EQ(display.At(25, 80).bg, 3) << "brown";
@@ -275,7 +275,7 @@ TEST(TtyHostSignals, FatalSignalRestoresAndEndsWithThatSignal) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
     EXPECT_EQ(WTERMSIG(status), signal);
     EXPECT_TRUE(output.ends_with(kRestoreTail));
-    EXPECT_NE(output.find("\x1b[m\x1b[r\x1b[?7h\x1b[25H\r\n"), std::string::npos) << "below the brown screen";
+    EXPECT_NE(output.find("\x1b[m\x1b[r\x1b[?7h\x1b>\x1b[25H\r\n"), std::string::npos) << "below the brown screen";
     EXPECT_TRUE(SameModes(pty.Modes(), found));
   }
 }

@@ -2,6 +2,7 @@
 // terminal of another make would need. Bytes go through Feed, which
 //  - fails the test when an erase (ED, EL, ECH) is sent while the background
 //    is not the default one (terminals differ in what such an erase shows),
+//    unless it stands for a terminal that erases in colour (libvterm does),
 //  - fails it when a colour change leaves the colours as they were,
 //  - and, for a terminal that does not fill with the current background
 //    (tmux, screen), blanks each row scrolled in with the default colours.
@@ -27,8 +28,12 @@ struct DisplayCell {
 
 class VtermDisplay {
  public:
-  VtermDisplay(int rows, int columns, bool fillsWithDefault = false)
-      : vt_(vterm_new(rows, columns)), fillsWithDefault_(fillsWithDefault), rows_(rows), regionBottom_(rows) {
+  VtermDisplay(int rows, int columns, bool fillsWithDefault = false, bool erasesInColour = false)
+      : vt_(vterm_new(rows, columns)),
+        fillsWithDefault_(fillsWithDefault),
+        erasesInColour_(erasesInColour),
+        rows_(rows),
+        regionBottom_(rows) {
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
     state_ = vterm_obtain_state(vt_);
@@ -125,7 +130,7 @@ class VtermDisplay {
     const char final = bytes[end];
     const std::string_view sequence = bytes.substr(start, end + 1 - start);
     const bool erase = final == 'J' || final == 'K' || final == 'X';
-    if (erase) {
+    if (erase && !erasesInColour_) {
       EXPECT_EQ(CurrentPen().bg, -1) << "erase in a colour: " << Printable(sequence);
     }
     const Pen before = CurrentPen();
@@ -173,6 +178,7 @@ class VtermDisplay {
   VTermState* state_ = nullptr;
   VTermScreenCallbacks callbacks_{};
   bool fillsWithDefault_;
+  bool erasesInColour_;
   int rows_;
   int regionBottom_;
   bool cursorVisible_ = true;
