@@ -4,6 +4,7 @@
 #include "worksheet/modules.h"
 
 int main() {
+  kestrova::console::host::OpenClosedStandardDescriptors();
   kestrova::console::host::TtyHost host;
   kestrova::console::Console console(host);
   return console.Run(kestrova::worksheet::KESTROVA);

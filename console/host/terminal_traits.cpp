@@ -52,8 +52,15 @@ bool HasOnlyEightColours(const EnvironmentLookup& lookup) {
   return name == "linux" || name.starts_with("linux-");
 }
 
+bool TakesNoControlSequences(const EnvironmentLookup& lookup) {
+  const char* term = lookup("TERM");
+  return term != nullptr && std::string_view(term) == "dumb";
+}
+
 TerminalTraits DetectTraits(const EnvironmentLookup& lookup) {
-  return TerminalTraits{.utf8 = LocaleIsUtf8(lookup), .eightColours = HasOnlyEightColours(lookup)};
+  return TerminalTraits{.utf8 = LocaleIsUtf8(lookup),
+                        .eightColours = HasOnlyEightColours(lookup),
+                        .noControlSequences = TakesNoControlSequences(lookup)};
 }
 
 }  // namespace kestrova::console::host

@@ -1,5 +1,6 @@
 // What the terminal can show, read from the environment: whether it takes
-// UTF-8 and whether it has sixteen foreground colours or only eight.
+// UTF-8, whether it has sixteen foreground colours or only eight, and whether
+// it takes control sequences at all.
 #pragma once
 
 #include <functional>
@@ -9,6 +10,7 @@ namespace kestrova::console::host {
 struct TerminalTraits {
   bool utf8 = true;
   bool eightColours = false;  // bright foregrounds as bold + 30-37
+  bool noControlSequences = false;
 };
 
 // Looks up one environment variable; null when it is not set.
@@ -21,6 +23,10 @@ bool LocaleIsUtf8(const EnvironmentLookup& lookup);
 
 // TERM names the Linux console, which knows only eight foreground colours.
 bool HasOnlyEightColours(const EnvironmentLookup& lookup);
+
+// TERM says the terminal takes no control sequences ("dumb"). An unset TERM
+// is taken as an ANSI terminal.
+bool TakesNoControlSequences(const EnvironmentLookup& lookup);
 
 TerminalTraits DetectTraits(const EnvironmentLookup& lookup);
 
