@@ -215,6 +215,11 @@ void Release(TerminalRecord& record) noexcept {
   GiveBack(record, TerminalRecord::kReleased);
 }
 
+bool IsControllingTerminal(int fd) noexcept {
+  const pid_t session = tcgetsid(fd);
+  return session != -1 && session == ::getsid(0);
+}
+
 void DiscardTypedInput(int fd) noexcept { tcflush(fd, TCIFLUSH); }
 
 void PublishRestoreBytes(TerminalRecord& record, std::string_view bytes) noexcept {

@@ -54,6 +54,8 @@ void Take(TerminalRecord& record, bool ignoreSigint) noexcept;
 // The one restore path for every ending: the restore bytes, the modes as
 // found. Safe to call twice.
 void Release(TerminalRecord& record) noexcept;
+// `fd` is the controlling terminal of this process's session.
+bool IsControllingTerminal(int fd) noexcept;
 // Drops what was typed on the tty `fd` and not yet read.
 void DiscardTypedInput(int fd) noexcept;
 // The bytes a later restore (from a handler too) writes to the display.

@@ -19,7 +19,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <time.h>
 
 #include <algorithm>
@@ -75,16 +74,8 @@ void WriteFully(int fd, std::string_view bytes) noexcept {
 // The controlling terminal, when it is the tty that `input` reads: the
 // display of a run whose standard output goes elsewhere. -1 otherwise.
 int OpenDisplayFor(int input) noexcept {
-  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat display {};
-  struct stat keyboard {};
-  if (::fstat(fd, &display) == 0 && ::fstat(input, &keyboard) == 0 && S_ISCHR(display.st_mode) &&
-      S_ISCHR(keyboard.st_mode) && display.st_rdev == keyboard.st_rdev) {
-    return fd;
-  }
-  ::close(fd);
-  return -1;
+  if (!IsControllingTerminal(input)) return -1;
+  return ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
 }
 
 // Before anything is changed: a terminal that takes no control sequences can
