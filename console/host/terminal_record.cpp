@@ -232,7 +232,8 @@ void PublishRestoreBytes(TerminalRecord& record, std::string_view bytes) noexcep
 
 void SetOutput(TerminalRecord& record, int fd) noexcept {
   struct stat status {};
-  record.outputCanBlock = ::fstat(fd, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode));
+  // Only a regular file is sure to take a write without waiting on a reader.
+  record.outputCanBlock = ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode);
   record.outputFd = fd;
 }
 

@@ -39,7 +39,7 @@ struct TerminalRecord {
   // Redirected standard output waiting to be written: bytes [start, end) of
   // `pending`. A handler writes exactly those, so nothing is lost or doubled.
   int outputFd = -1;
-  bool outputCanBlock = false;  // a pipe or socket: written in pieces it has room for
+  bool outputCanBlock = false;  // not a regular file: written in pieces it has room for
   std::array<char, 64 * 1024> pending{};
   std::atomic<std::size_t> pendingStart{0};
   std::atomic<std::size_t> pendingEnd{0};
