@@ -125,6 +125,34 @@ TEST(Environment, FailedWritesOfTheTranscript) {
   std::remove(err.c_str());
 }
 
+// With the keyboard on the terminal and the screen shown there, a failed write
+// still gives the terminal back before the report.
+TEST(Environment, AFailedWriteGivesTheTerminalBack) {
+  LaunchOptions options;
+  options.path = KESTROVA_PROGRAM_PATH;
+  options.output = Stream::kFile;
+  options.outputFile = "/dev/full";
+  VtermTerminal term(options);
+  const auto status = term.WaitForExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(status->IsExit(74)) << *status;
+  ExpectTerminalRestored(term);
+  EXPECT_TRUE(term.WaitForText("kestrova: cannot write the output: No space left on device")) << term.ScreenText();
+}
+
+// A reader that goes away ends the run as a broken pipe always has.
+TEST(Environment, ABrokenPipeEndsBySigpipe) {
+  const std::string err = TempPath("pipe_errors.txt");
+  const std::string status = TempPath("pipe_status.txt");
+  VtermTerminal term(
+      ThroughShell("(yes x | \"$0\" 2> " + err + "; echo $? > " + status + ") | head -c 100 > /dev/null"));
+  ASSERT_TRUE(term.WaitForExit().has_value());
+  EXPECT_EQ(ReadFile(status), std::to_string(128 + SIGPIPE) + "\n");
+  EXPECT_EQ(ReadFile(err), "");
+  std::remove(err.c_str());
+  std::remove(status.c_str());
+}
+
 // Signals whose default action ends the process, from a timeout, a CPU or
 // file-size limit, a crash or another program: the terminal is given back
 // and the program still dies of that signal.
