@@ -196,7 +196,14 @@ TEST(Environment, KillDuringARedirectedRunKeepsTheTranscriptSoFar) {
   options.output = Stream::kFile;
   options.outputFile = out;
   VtermTerminal term(options);
-  term.Pump(milliseconds(200));
+  // A megabyte of zeros read: the prompt is long written by then.
+  const std::string io = "/proc/" + std::to_string(term.pid()) + "/io";
+  ASSERT_TRUE(term.WaitFor([&io](const VtermTerminal&) {
+    std::ifstream in(io);
+    std::string name;
+    long long count = 0;
+    return static_cast<bool>(in >> name >> count) && name == "rchar:" && count > (1 << 20);
+  }));
   term.Signal(SIGTERM);
   const auto status = term.WaitForExit();
   ASSERT_TRUE(status.has_value());
