@@ -5,6 +5,7 @@
 #include "worksheet/modules.h"
 
 int main(int argc, char** argv) {
+  kestrova::console::host::OpenClosedStandardDescriptors();
   if (const auto status = kestrova::app::HandleOptions(argc, argv)) return *status;
   kestrova::console::host::TtyHost host;
   kestrova::console::Console console(host);

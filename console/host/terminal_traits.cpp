@@ -101,12 +101,18 @@ bool ErasesInColour(const EnvironmentLookup& lookup) {
   return colours == "truecolor" || colours == "24bit";
 }
 
+bool TakesNoControlSequences(const EnvironmentLookup& lookup) {
+  const char* term = lookup("TERM");
+  return term != nullptr && std::string_view(term) == "dumb";
+}
+
 TerminalTraits DetectTraits(const EnvironmentLookup& lookup) {
   const bool linuxConsole = HasOnlyEightColours(lookup);
   return TerminalTraits{.utf8 = LocaleIsUtf8(lookup),
                         .eightColours = linuxConsole,
                         .colourErase = ErasesInColour(lookup),
-                        .linuxCursor = linuxConsole};
+                        .linuxCursor = linuxConsole,
+                        .noControlSequences = TakesNoControlSequences(lookup)};
 }
 
 }  // namespace kestrova::console::host

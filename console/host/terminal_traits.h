@@ -1,6 +1,7 @@
 // What the terminal can show, read from the environment: whether it takes
 // UTF-8, whether it has sixteen foreground colours or only eight, whether an
-// erase fills with the current background, and how it sets cursor shapes.
+// erase fills with the current background, how it sets cursor shapes, and
+// whether it takes control sequences at all.
 #pragma once
 
 #include <functional>
@@ -15,6 +16,7 @@ struct TerminalTraits {
   bool colourErase = false;
   // Cursor shapes by the Linux console's ESC [ ? N c instead of DECSCUSR.
   bool linuxCursor = false;
+  bool noControlSequences = false;
 };
 
 // Looks up one environment variable; null when it is not set.
@@ -34,6 +36,10 @@ bool HasOnlyEightColours(const EnvironmentLookup& lookup);
 // known family and COLORTERM says "truecolor" or "24bit", which only modern
 // emulators set. GNU screen and anything else get written blanks.
 bool ErasesInColour(const EnvironmentLookup& lookup);
+
+// TERM says the terminal takes no control sequences ("dumb"). An unset TERM
+// is taken as an ANSI terminal.
+bool TakesNoControlSequences(const EnvironmentLookup& lookup);
 
 TerminalTraits DetectTraits(const EnvironmentLookup& lookup);
 

@@ -1,4 +1,5 @@
-// The terminal host. Every termios call of the program is in this file.
+// The terminal host: the display drawn, keys read, redirected output written.
+// The modes, the restore and the signals are in terminal_record.cpp.
 //
 // What the program sends to the terminal (built by render.cpp, sent from here
 // in one write() per update):
@@ -20,10 +21,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <time.h>
 
 #include <algorithm>
@@ -37,151 +35,15 @@
 
 #include "console/host/key_decoder.h"
 #include "console/host/render.h"
+#include "console/host/terminal_record.h"
 
 namespace kestrova::console::host {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// What the signal handlers need to give the terminal back. Everything is
-// prepared beforehand, so that giving it back is one write() and one
-// tcsetattr(), both safe in a signal handler.
-struct TerminalRecord {
-  static constexpr int kReleased = 0;   // as found: nothing to do
-  static constexpr int kTaken = 1;      // raw mode and our screen
-  static constexpr int kSuspended = 2;  // given back for a stop; taken again on SIGCONT
-
-  volatile sig_atomic_t state = kReleased;
-  int ttyFd = -1;      // the tty whose modes were changed, or -1
-  int displayFd = -1;  // where the restore bytes go, or -1
-  termios found{};
-  termios raw{};
-  bool sigintIgnored = false;  // input is not a terminal: SIGINT is ignored for the run
-  struct sigaction sigintFound {};
-  // Two copies of the restore bytes: the program fills the idle one and then
-  // switches, so a handler never sees one half written.
-  std::array<std::array<char, Renderer::kRestoreCapacity>, 2> restore{};
-  std::array<std::size_t, 2> restoreLength{};
-  volatile sig_atomic_t restoreSlot = 0;
-  int wakeFd = -1;  // the self-pipe's write end: wakes a waiting ReadKeys
-  volatile sig_atomic_t resized = 0;
-  volatile sig_atomic_t continued = 0;
-};
-
-// The record the signal handlers act on (one host at a time handles signals).
-TerminalRecord* g_signalTarget = nullptr;
-
-constexpr std::array<int, 5> kEndingSignals = {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGPIPE};
-constexpr std::array<int, 8> kHandledSignals = {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGPIPE, SIGTSTP, SIGCONT, SIGWINCH};
-
-sigset_t HandledSet() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signal : kHandledSignals) sigaddset(&set, signal);
-  return set;
-}
-
-// Keeps the handlers out while the program changes the record's state.
-class SignalBlock {
- public:
-  SignalBlock() noexcept {
-    const sigset_t set = HandledSet();
-    pthread_sigmask(SIG_BLOCK, &set, &old_);
-  }
-  ~SignalBlock() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
-  SignalBlock(const SignalBlock&) = delete;
-  SignalBlock& operator=(const SignalBlock&) = delete;
-
- private:
-  sigset_t old_;
-};
-
-void SetDisposition(int signal, void (*handler)(int)) noexcept {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  action.sa_mask = HandledSet();
-  action.sa_flags = SA_RESTART;
-  sigaction(signal, &action, nullptr);
-}
-
-void Wake(const TerminalRecord& record) noexcept {
-  if (record.wakeFd < 0) return;
-  const char byte = 0;
-  (void)!::write(record.wakeFd, &byte, 1);
-}
-
-// The one restore path, for every ending and for a stop. Safe to call twice
-// and from a signal handler.
-void GiveBack(TerminalRecord& record, int next) noexcept {
-  if (record.state != TerminalRecord::kTaken) return;
-  record.state = next;
-  const auto slot = static_cast<std::size_t>(record.restoreSlot);
-  if (record.displayFd >= 0 && record.restoreLength[slot] > 0) {
-    (void)!::write(record.displayFd, record.restore[slot].data(), record.restoreLength[slot]);
-  }
-  if (record.ttyFd >= 0) tcsetattr(record.ttyFd, TCSANOW, &record.found);
-  if (record.sigintIgnored) sigaction(SIGINT, &record.sigintFound, nullptr);
-}
-
-// After a stop: raw mode again, and a full repaint by the next ReadKeys.
-void TakeAgain(TerminalRecord& record) noexcept {
-  if (record.state == TerminalRecord::kReleased) return;
-  record.state = TerminalRecord::kTaken;
-  if (record.ttyFd >= 0) tcsetattr(record.ttyFd, TCSANOW, &record.raw);
-  if (record.sigintIgnored) SetDisposition(SIGINT, SIG_IGN);
-  record.continued = 1;
-  Wake(record);
-}
-
-// Lets `signal` take its default action, so the shell sees the usual status.
-void ReraiseWithDefault(int signal) noexcept {
-  SetDisposition(signal, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, signal);
-  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-  raise(signal);
-}
-
-void OnEndingSignal(int signal) {
-  if (g_signalTarget != nullptr) GiveBack(*g_signalTarget, TerminalRecord::kReleased);
-  ReraiseWithDefault(signal);
-}
-
-void OnStopSignal(int) {
-  const int savedErrno = errno;
-  if (g_signalTarget != nullptr) GiveBack(*g_signalTarget, TerminalRecord::kSuspended);
-  ReraiseWithDefault(SIGTSTP);  // stopped here until SIGCONT
-  SetDisposition(SIGTSTP, OnStopSignal);
-  if (g_signalTarget != nullptr) TakeAgain(*g_signalTarget);
-  errno = savedErrno;
-}
-
-void OnContinueSignal(int) {
-  const int savedErrno = errno;
-  if (g_signalTarget != nullptr) TakeAgain(*g_signalTarget);
-  errno = savedErrno;
-}
-
-void OnResizeSignal(int) {
-  const int savedErrno = errno;
-  if (g_signalTarget != nullptr) {
-    g_signalTarget->resized = 1;
-    Wake(*g_signalTarget);
-  }
-  errno = savedErrno;
-}
-
-// No echo, no line editing, no signals or flow control from keys, Enter as
-// 13 and Ctrl-J as 10, eight-bit input, output as it is written.
-termios MakeRaw(termios modes) noexcept {
-  modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  modes.c_cc[VMIN] = 1;
-  modes.c_cc[VTIME] = 0;
-  return modes;
-}
+// The longest restore the renderer makes must fit the record's slots whole.
+static_assert(Renderer::kRestoreCapacity <= std::tuple_size_v<decltype(TerminalRecord::restore)::value_type>);
 
 TerminalSize QuerySize(int fd) noexcept {
   winsize size{};
@@ -215,9 +77,34 @@ void WriteFully(int fd, std::string_view bytes) noexcept {
   }
 }
 
+// The controlling terminal, when it is the tty that `input` reads: the
+// display of a run whose standard output goes elsewhere. -1 otherwise.
+int OpenDisplayFor(int input) noexcept {
+  if (!IsControllingTerminal(input)) return -1;
+  return ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+}
+
+// Before anything is changed: a terminal that takes no control sequences can
+// neither show the screen nor edit an answer.
+[[noreturn]] void RefuseTerminal() noexcept {
+  WriteFully(STDERR_FILENO,
+             "kestrova: this terminal takes no control sequences (TERM=dumb); run it in one that does, "
+             "or give the answers from a file: kestrova < answers.txt > transcript.txt\n");
+  std::_Exit(kExitNoControlSequences);
+}
+
 enum class Ready { kInput, kWake, kInterrupted, kTimeout, kFailed };
 
 }  // namespace
+
+void OpenClosedStandardDescriptors() noexcept {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open() takes the lowest free number, which is `fd`: 0, 1 and 2 are tried in turn.
+    const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened != fd && opened >= 0) ::close(opened);
+  }
+}
 
 struct TtyHost::State {
   explicit State(TtyHostOptions chosen);
@@ -227,29 +114,30 @@ struct TtyHost::State {
 
   void Present(const Screen& screen);
   void WriteDisplay(std::string_view bytes);
+  void WriteStdout(std::string_view bytes);
   void FlushStdout();
-  void UpdateRestoreBytes();
+  void OutputFailed(int error);
   void HandleWakeups();
   Ready Wait(int millis);
   InputStatus ReadTerminal(std::deque<Key>& keys, std::chrono::milliseconds timeout);
   InputStatus ReadRedirected(std::deque<Key>& keys, std::chrono::milliseconds timeout);
-  void InstallSignals();
-  void UninstallSignals();
-  void Release();
 
   TtyHostOptions options;
   bool inputIsTerminal;
   bool outputIsTerminal;
   TerminalTraits traits;
+  // Where the screen is shown: standard output when it is the terminal, the
+  // controlling terminal when only standard input is, or nowhere (-1): the
+  // screen then stays an unseen model in memory and Present draws nothing.
+  int displayFd = -1;
+  bool ownsDisplayFd = false;
   Renderer renderer;
   std::optional<KeyDecoder> decoder;
   TerminalRecord record;
+  SignalHandlers handlers;
   int wakeRead = -1;
-  std::array<struct sigaction, kHandledSignals.size()> foundActions{};
-  std::array<bool, kHandledSignals.size()> installed{};
 
   const Screen* lastScreen = nullptr;  // repainted after a resize or a stop
-  std::string pendingStdout;
   bool bell = false;
   bool lost = false;  // the terminal went away
   bool inputEnded = false;
@@ -262,94 +150,46 @@ TtyHost::State::State(TtyHostOptions chosen)
       outputIsTerminal(::isatty(options.output) == 1),
       traits(DetectTraits(options.environment ? options.environment
                                               : [](const char* name) -> const char* { return std::getenv(name); })),
-      // When standard output is not a terminal there is no display to draw
-      // on: the screen stays an unseen model in memory, and Present draws nothing.
-      renderer(traits, outputIsTerminal ? QuerySize(options.output) : TerminalSize{}) {
-  decoder.emplace(traits.utf8);
-  record.displayFd = outputIsTerminal ? options.output : -1;
-  if (inputIsTerminal && tcgetattr(options.input, &record.found) == 0) {
-    record.raw = MakeRaw(record.found);
-    record.ttyFd = options.input;
+      renderer(traits) {
+  if (traits.noControlSequences && (inputIsTerminal || outputIsTerminal)) RefuseTerminal();
+  if (outputIsTerminal) {
+    displayFd = options.output;
+  } else if (inputIsTerminal) {
+    displayFd = OpenDisplayFor(options.input);
+    ownsDisplayFd = displayFd >= 0;
   }
+  if (displayFd >= 0) renderer.Resize(QuerySize(displayFd));
+  decoder.emplace(traits.utf8);
+  record.displayFd = displayFd;
+  SetOutput(record, options.output);
+  if (inputIsTerminal) RecordModes(record, options.input);
   if (options.handleSignals) {
     std::array<int, 2> pipeEnds{-1, -1};
     if (::pipe2(pipeEnds.data(), O_CLOEXEC | O_NONBLOCK) == 0) {
       wakeRead = pipeEnds[0];
       record.wakeFd = pipeEnds[1];
     }
-    InstallSignals();
+    handlers.Install(record, !inputIsTerminal);
   }
-  const SignalBlock block;
-  if (record.ttyFd >= 0) tcsetattr(record.ttyFd, TCSANOW, &record.raw);
-  if (!inputIsTerminal && options.handleSignals) {
-    // Ctrl-C on the terminal must not stop a run that reads its input from elsewhere.
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    record.sigintIgnored = sigaction(SIGINT, &ignore, &record.sigintFound) == 0;
-  }
-  record.state = TerminalRecord::kTaken;
+  Take(record, !inputIsTerminal && options.handleSignals);
 }
 
 TtyHost::State::~State() {
   FlushStdout();
-  Release();
-  UninstallSignals();
+  Release(record);
+  handlers.Uninstall();
   if (wakeRead >= 0) ::close(wakeRead);
   if (record.wakeFd >= 0) ::close(record.wakeFd);
-}
-
-void TtyHost::State::Release() {
-  const SignalBlock block;
-  GiveBack(record, TerminalRecord::kReleased);
-}
-
-void TtyHost::State::InstallSignals() {
-  for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
-    const int signal = kHandledSignals[i];
-    if (sigaction(signal, nullptr, &foundActions[i]) != 0) continue;
-    const bool ending = std::find(kEndingSignals.begin(), kEndingSignals.end(), signal) != kEndingSignals.end();
-    // A signal the caller chose to ignore (nohup, a background job) stays ignored.
-    if (ending && foundActions[i].sa_handler == SIG_IGN) continue;
-    if (signal == SIGINT && !inputIsTerminal) continue;  // ignored for the run instead
-    installed[i] = true;
-  }
-  g_signalTarget = &record;
-  for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
-    if (!installed[i]) continue;
-    const int signal = kHandledSignals[i];
-    void (*handler)(int) = OnEndingSignal;
-    if (signal == SIGTSTP) handler = OnStopSignal;
-    if (signal == SIGCONT) handler = OnContinueSignal;
-    if (signal == SIGWINCH) handler = OnResizeSignal;
-    SetDisposition(signal, handler);
-  }
-}
-
-void TtyHost::State::UninstallSignals() {
-  for (std::size_t i = 0; i < kHandledSignals.size(); ++i) {
-    if (installed[i]) sigaction(kHandledSignals[i], &foundActions[i], nullptr);
-    installed[i] = false;
-  }
-  if (g_signalTarget == &record) g_signalTarget = nullptr;
-}
-
-void TtyHost::State::UpdateRestoreBytes() {
-  const std::string bytes = renderer.RestoreSequence();
-  const auto idle = static_cast<std::size_t>(1 - record.restoreSlot);
-  const std::size_t length = std::min(bytes.size(), record.restore[idle].size());
-  std::memcpy(record.restore[idle].data(), bytes.data(), length);
-  record.restoreLength[idle] = length;
-  record.restoreSlot = static_cast<sig_atomic_t>(idle);
+  if (ownsDisplayFd) ::close(displayFd);
 }
 
 void TtyHost::State::WriteDisplay(std::string_view bytes) {
   while (!bytes.empty() && !lost) {
-    const ssize_t written = ::write(options.output, bytes.data(), bytes.size());
+    const ssize_t written = ::write(displayFd, bytes.data(), bytes.size());
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
     } else if (written < 0 && errno == EAGAIN) {
-      AwaitOutput(options.output);
+      AwaitOutput(displayFd);
     } else if (written == 0 || errno != EINTR) {
       lost = true;
     }
@@ -359,23 +199,44 @@ void TtyHost::State::WriteDisplay(std::string_view bytes) {
   }
 }
 
+void TtyHost::State::WriteStdout(std::string_view bytes) {
+  if (lost) return;
+  if (const int error = AppendOutput(record, bytes); error != 0) {
+    OutputFailed(error);
+  }
+}
+
 void TtyHost::State::FlushStdout() {
-  if (pendingStdout.empty()) return;
-  WriteFully(options.output, pendingStdout);
-  pendingStdout.clear();
+  if (lost) return;
+  if (const int error = FlushOutput(record); error != 0) OutputFailed(error);
+}
+
+// The output that a script takes for complete is not: the run ends here, with
+// a status of its own, rather than go on and end as if all was well.
+void TtyHost::State::OutputFailed(int error) {
+  if (outputIsTerminal) {
+    lost = true;  // standard output is the terminal, which went away
+    return;
+  }
+  Release(record);
+  std::string message = "kestrova: cannot write the output: ";
+  message += std::strerror(error);
+  message += '\n';
+  WriteFully(STDERR_FILENO, message);
+  std::_Exit(kExitOutputFailed);
 }
 
 void TtyHost::State::Present(const Screen& screen) {
   lastScreen = &screen;
-  if (!outputIsTerminal || lost || record.state != TerminalRecord::kTaken) return;
-  FlushStdout();
+  if (displayFd < 0 || lost || record.state != TerminalRecord::kTaken) return;
+  if (outputIsTerminal) FlushStdout();  // what was written goes first, where it was written
   std::string bytes;
   if (bell) bytes += '\a';
   bell = false;
   renderer.Update(screen, bytes);
   // Ready before the write, so that a signal during or right after it
   // still finds restore bytes that fit what is on the screen.
-  UpdateRestoreBytes();
+  PublishRestoreBytes(record, renderer.RestoreSequence());
   if (!bytes.empty()) WriteDisplay(bytes);
 }
 
@@ -383,7 +244,7 @@ void TtyHost::State::HandleWakeups() {
   bool repaint = false;
   if (record.resized != 0) {
     record.resized = 0;
-    if (outputIsTerminal) renderer.Resize(QuerySize(options.output));
+    if (displayFd >= 0) renderer.Resize(QuerySize(displayFd));
     repaint = true;
   }
   if (record.continued != 0) {
@@ -498,9 +359,8 @@ void TtyHost::Present(const Screen& screen) { state_->Present(screen); }
 
 void TtyHost::WriteStdout(std::string_view bytes) {
   State& state = *state_;
-  state.pendingStdout.append(bytes);
+  state.WriteStdout(bytes);
   if (state.outputIsTerminal) state.renderer.ForgetCursor();  // these bytes move the terminal's cursor
-  if (state.pendingStdout.size() >= 8192) state.FlushStdout();
 }
 
 void TtyHost::Bell() { state_->bell = true; }
@@ -513,7 +373,7 @@ InputStatus TtyHost::ReadKeys(std::deque<Key>& keys, std::chrono::milliseconds t
 
 void TtyHost::DiscardTypeahead() {
   State& state = *state_;
-  if (state.inputIsTerminal) tcflush(state.options.input, TCIFLUSH);
+  if (state.inputIsTerminal) DiscardTypedInput(state.options.input);
   state.decoder.emplace(state.traits.utf8);
 }
 
@@ -530,7 +390,7 @@ void TtyHost::Restore(const Screen& screen) {
   State& state = *state_;
   state.FlushStdout();
   state.Present(screen);  // the last changes first, so the cursor goes below what is really shown
-  state.Release();
+  Release(state.record);
 }
 
 }  // namespace kestrova::console::host

@@ -18,11 +18,26 @@ struct TtyHostOptions {
   // Where LC_ALL, LC_CTYPE, LANG and TERM are looked up; empty: the process's
   // environment.
   EnvironmentLookup environment;
-  // Handle SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGPIPE, SIGTSTP, SIGCONT and
-  // SIGWINCH. Only one host at a time may do so.
+  // Handle the signals that end the program (restoring the terminal and
+  // writing out pending output first), SIGTSTP, SIGCONT and SIGWINCH. Only one
+  // host at a time may do so.
   bool handleSignals = true;
 };
 
+// Exit statuses the host ends the program with itself.
+inline constexpr int kExitNoControlSequences = 69;  // TERM=dumb, and the terminal is needed
+inline constexpr int kExitOutputFailed = 74;        // writing redirected standard output failed
+
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that no
+// file the program opens later takes its number: a closed standard input
+// reads as empty, a closed standard output discards. Call before anything
+// else is opened.
+void OpenClosedStandardDescriptors() noexcept;
+
+// With TERM=dumb and standard input or output on a terminal, the constructor
+// ends the program (kExitNoControlSequences) before it changes anything. A
+// failed write of redirected standard output ends it with kExitOutputFailed,
+// the terminal restored.
 class TtyHost final : public Host {
  public:
   TtyHost();   // takes the terminal: raw mode, signal handlers

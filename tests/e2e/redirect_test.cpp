@@ -60,7 +60,10 @@ TEST(Redirect, TypedAnswersGoToRedirectedOutput) {
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(status->IsExit(0)) << *status;
   EXPECT_TRUE(SameModes(term.TtyModes(), term.InitialModes()));
-  EXPECT_EQ(LastDrawnRow(term), 0) << term.ScreenText();  // the typing was not echoed
+  // The terminal shows the screen: the typed answer where the cursor stood,
+  // the prompt only in the output.
+  EXPECT_EQ(term.TrimmedRow(4), "      hi") << term.ScreenText();
+  EXPECT_EQ(LastDrawnRow(term), 4) << term.ScreenText();
 }
 
 TEST(Redirect, FatalReportGoesToRedirectedOutputWithoutAPause) {

@@ -88,5 +88,18 @@ TEST(TerminalTraits, LinuxCursorShapesOnlyOnTheLinuxConsole) {
   }
 }
 
+TEST(TerminalTraits, NoControlSequencesOnlyForADumbTerminal) {
+  struct Case {
+    const char* term;  // null: TERM not set, taken as an ANSI terminal
+    bool none;
+  };
+  const Case cases[] = {{"dumb", true}, {"xterm", false}, {"vt100", false}, {"", false}, {nullptr, false}};
+  for (const Case& c : cases) {
+    Environment environment;
+    if (c.term != nullptr) environment["TERM"] = c.term;
+    EXPECT_EQ(TraitsFor(environment).noControlSequences, c.none) << (c.term != nullptr ? c.term : "(unset)");
+  }
+}
+
 }  // namespace
 }  // namespace kestrova::console::host

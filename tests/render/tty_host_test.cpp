@@ -223,6 +223,24 @@ TEST(TtyHost, RedirectedOutputGetsTheBytesAndNoScreen) {
   EXPECT_EQ(pty.Output(), "") << "no display: nothing on the terminal";
 }
 
+// Output that never meets a wait still reaches its file in blocks of 64 KiB.
+TEST(TtyHost, RedirectedOutputReachesItsFileAtLeastEvery64KiB) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  char path[] = "/tmp/tty_host_output_XXXXXX";
+  const int file = ::mkstemp(path);
+  ASSERT_GE(file, 0);
+  ::unlink(path);
+  {
+    TtyHost host(TtyHostOptions{pty.slave(), file, Utf8Environment, false});
+    const std::string line = "0123456789abcde\n";  // 16 bytes
+    for (int i = 0; i < 4097; ++i) host.WriteStdout(line);
+    EXPECT_GE(::lseek(file, 0, SEEK_END), 65536);
+  }
+  EXPECT_EQ(::lseek(file, 0, SEEK_END), 4097 * 16) << "the rest at the end";
+  ::close(file);
+}
+
 // --- Signals, in a child process ------------------------------------------------------
 
 // Runs `body` in a child with the host on the pty's slave; returns its pid.
