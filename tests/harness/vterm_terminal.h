@@ -90,6 +90,10 @@ struct LaunchOptions {
   std::string inputFile;
   Stream output = Stream::kTerminal;
   std::string outputFile;
+  // False: the child has the terminal only as its standard streams, as a
+  // program given another terminal's device, so closing it sends no hang-up
+  // signal and the child finds it gone when it reads.
+  bool controllingTerminal = true;
 
   // Sets one variable of `env`, replacing it if it is there.
   void SetEnv(std::string_view name, std::string_view value);
