@@ -26,8 +26,11 @@ struct VTermScreen;
 
 namespace kestrova::testing {
 
-// Long enough for a loaded machine; a test that passes never waits this long.
-inline constexpr std::chrono::milliseconds kPatience{10'000};
+// Long enough for a loaded machine and the sanitizer build, where the
+// slowest step (a start, or the end pause) takes well under a second; short
+// enough that a program that stops answering fails its test in seconds. A
+// test that passes never waits this long.
+inline constexpr std::chrono::milliseconds kPatience{3'000};
 
 struct Position {
   int row = 0;
