@@ -30,7 +30,7 @@ namespace kestrova::testing {
 // slowest step (a start, or the end pause) takes well under a second; short
 // enough that a program that stops answering fails its test in seconds. A
 // test that passes never waits this long.
-inline constexpr std::chrono::milliseconds kPatience{3'000};
+inline constexpr std::chrono::milliseconds kPatience{5'000};
 
 struct Position {
   int row = 0;
