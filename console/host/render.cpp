@@ -1,3 +1,5 @@
+// Drawing the grid: colours, cursor movement, scrolls, erases and cells.
+// The too-small notice is in render_notice.cpp, the restore in render_restore.cpp.
 #include "console/host/render.h"
 
 #include <algorithm>
@@ -5,50 +7,31 @@
 #include <string_view>
 
 #include "console/host/cp437.h"
+#include "console/host/render_detail.h"
 
 namespace kestrova::console::host {
+
+using render_detail::CursorPosition;
+using render_detail::CursorShapeCodes;
+using render_detail::kDecscusr;
+using render_detail::kLinuxCursor;
+using render_detail::kPlainAttr;
+using render_detail::kPlainBlank;
+
 namespace {
 
 // The display's colour numbers are in the PC order (blue before red); SGR's
 // are in the ANSI order.
 constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
 
-constexpr std::uint8_t kPlainAttr = 7;  // white on black: the terminal's own colours
-constexpr Cell kPlainBlank{' ', kPlainAttr};
-
 // A run of changed blank cells this long is cheaper to erase than to write;
 // for ECH the run must also pay for the move past it afterwards.
 constexpr int kEraseMin = 3;
 constexpr int kEchMin = 10;
 
-// Each paragraph starts a row; words wrap at the window's width.
-constexpr std::array<std::string_view, 2> kNotice = {
-    "This window is too small.",
-    "Please make it at least 80 columns by 23 rows.",
-};
-
 // A change of this many cells or more is also tried as a clear of the whole
 // screen followed by what is not blank, and the shorter is sent.
 constexpr int kClearTrialMin = 40;
-
-// Cursor shapes: DECSCUSR (blinking underline, blinking block, the
-// terminal's default) or the Linux console's own (underline, lower half,
-// its default).
-struct CursorShapeCodes {
-  std::string_view normal, insert, standard;
-};
-constexpr CursorShapeCodes kDecscusr{"\x1b[3 q", "\x1b[1 q", "\x1b[0 q"};
-constexpr CursorShapeCodes kLinuxCursor{"\x1b[?2c", "\x1b[?4c", "\x1b[?0c"};
-
-// The restore, in pieces: what comes before the cursor position and after it.
-constexpr std::string_view kRestoreModes = "\x1b[m\x1b[r\x1b[?7h\x1b>";
-constexpr std::string_view kRestoreCursorOn = "\x1b[?25h";
-// ESC [ row H CR LF, the row at most 65535.
-constexpr std::size_t kLongestRestoreMove = 2 + 5 + 1 + 2;
-static_assert(kRestoreModes.size() + kLongestRestoreMove +
-                      std::max(kDecscusr.standard.size(), kLinuxCursor.standard.size()) + kRestoreCursorOn.size() <=
-                  Renderer::kRestoreCapacity,
-              "the longest restore fits the room the host keeps for it");
 
 constexpr bool IsPlainPair(std::uint8_t attr) noexcept { return (attr & 0x7F) == kPlainAttr; }
 
@@ -72,17 +55,6 @@ void AppendCsi(int count, char final, std::string& out) {
   out += final;
 }
 
-std::string CursorPosition(int row, int column) {
-  std::string out = "\x1b[";
-  if (row != 1 || column != 1) AppendNumber(row, out);
-  if (column != 1) {
-    out += ';';
-    AppendNumber(column, out);
-  }
-  out += 'H';
-  return out;
-}
-
 std::string Horizontal(int from, int to) {
   std::string out;
   if (to > from) {
@@ -96,11 +68,18 @@ std::string Horizontal(int from, int to) {
 
 }  // namespace
 
-Renderer::Renderer(TerminalTraits traits, TerminalSize size) noexcept : traits_(traits) { Resize(size); }
-
-bool Renderer::tooSmall() const noexcept {
-  return size_.rows < kMinimumSize.rows || size_.columns < kMinimumSize.columns;
+std::string render_detail::CursorPosition(int row, int column) {
+  std::string out = "\x1b[";
+  if (row != 1 || column != 1) AppendNumber(row, out);
+  if (column != 1) {
+    out += ';';
+    AppendNumber(column, out);
+  }
+  out += 'H';
+  return out;
 }
+
+Renderer::Renderer(TerminalTraits traits, TerminalSize size) noexcept : traits_(traits) { Resize(size); }
 
 int Renderer::visibleRows() const noexcept { return std::min(size_.rows, kRows); }
 
@@ -340,45 +319,6 @@ void Renderer::Repaint(const Screen& screen, std::string& out) {
   drawn_ = true;
 }
 
-namespace {
-
-// Greedy word wrap of one paragraph into rows of at most `width` columns; a
-// word longer than that is cut.
-template <typename EmitRow>
-void WrapWords(std::string_view text, std::size_t width, EmitRow emit) {
-  while (!text.empty()) {
-    std::size_t length = std::min(width, text.size());
-    if (length < text.size()) {
-      const std::size_t space = text.rfind(' ', length);
-      if (space != std::string_view::npos && space > 0) length = space;
-    }
-    emit(text.substr(0, length));
-    text.remove_prefix(length);
-    while (text.starts_with(' ')) text.remove_prefix(1);
-  }
-}
-
-}  // namespace
-
-void Renderer::DrawNotice(std::string& out) {
-  out += "\x1b[?25l\x1b[?7l\x1b=\x1b[m\x1b[r\x1b[2J";
-  int rows = 0;
-  for (const std::string_view paragraph : kNotice) {
-    WrapWords(paragraph, static_cast<std::size_t>(size_.columns), [this, &rows, &out](std::string_view line) {
-      if (rows == size_.rows) return;
-      if (rows > 0) out += "\r\n";
-      out += line;
-      ++rows;
-    });
-  }
-  ForgetCursor();
-  regionBottom_ = size_.rows;
-  cursorVisible_ = Known::kNo;
-  shows_ = Shows::kNotice;
-  drawn_ = true;
-  lowestUsedRow_ = rows;
-}
-
 void Renderer::ScrollUp(int bottom, int count, std::string& out) {
   count = std::min(count, bottom);
   SetRegion(bottom, out);
@@ -607,45 +547,6 @@ void Renderer::Update(const Screen& screen, std::string& out) {
   DrawChanges(screen, out);
   PlaceCursor(screen, out);
   lowestUsedRow_ = std::min(screen.row() - top_, visibleRows());
-}
-
-bool Renderer::ShowsNothing() const noexcept {
-  if (shows_ != Shows::kGrid) return false;
-  const auto rows = static_cast<std::size_t>(visibleRows());
-  return std::all_of(rowKnown_.begin(), rowKnown_.begin() + static_cast<std::ptrdiff_t>(rows),
-                     [](bool known) { return known; }) &&
-         std::all_of(shown_.begin(), shown_.begin() + static_cast<std::ptrdiff_t>(rows * kColumns),
-                     [](Cell cell) { return cell == kPlainBlank; });
-}
-
-std::string Renderer::RestoreSequence() const {
-  if (!drawn_) return {};
-  // A blank window: the next line goes where the console's cursor stands.
-  // Otherwise below what was drawn, and below that cursor.
-  int next = lowestUsedRow_;
-  if (!ShowsNothing()) {
-    int lowest = lowestUsedRow_;
-    for (int row = shows_ == Shows::kNotice ? lowest : visibleRows(); row > lowest; --row) {
-      const auto first = shown_.begin() + static_cast<std::ptrdiff_t>((row - 1) * kColumns);
-      const bool blank = rowKnown_[static_cast<std::size_t>(row - 1)] &&
-                         std::all_of(first, first + kColumns, [](Cell cell) { return cell == kPlainBlank; });
-      if (!blank) {
-        lowest = row;
-        break;
-      }
-    }
-    next = lowest + 1;
-  }
-  std::string out(kRestoreModes);
-  if (next > size_.rows) {
-    out += CursorPosition(size_.rows, 1);
-    out += "\r\n";  // below the last row: scroll one up
-  } else {
-    out += CursorPosition(next, 1);
-  }
-  out += (traits_.linuxCursor ? kLinuxCursor : kDecscusr).standard;
-  out += kRestoreCursorOn;
-  return out;
 }
 
 }  // namespace kestrova::console::host

@@ -1,8 +1,9 @@
 // The terminal host: the display drawn, keys read, redirected output written.
 // The modes, the restore and the signals are in terminal_record.cpp.
 //
-// What the program sends to the terminal (built by render.cpp, sent from here
-// in one write() per update):
+// What the program sends to the terminal (built by the renderer: the grid in
+// render.cpp, the too-small notice in render_notice.cpp, the hand-back in
+// render_restore.cpp; sent from here in one write() per update):
 //   ESC[?25l ESC[?25h     hide, show the cursor
 //   ESC[3 q ESC[1 q       cursor shape: blinking underline (normal), blinking block (insert)
 //   ESC[0 q               the terminal's default cursor shape (at the end)
