@@ -1,5 +1,7 @@
 #include "console/console.h"
 
+#include <algorithm>
+
 #include "console/number_text.h"
 
 namespace kestrova::console {
@@ -39,7 +41,8 @@ void Console::WriteText(std::string_view text) {
 
 void Console::NewLine() {
   if (stdoutRedirected_) {
-    WriteRedirected("\r\n");
+    host_.WriteStdout("\r\n");
+    outputColumn_ = 1;
   } else {
     screen_.NewLine();
   }
@@ -70,15 +73,31 @@ void Console::PrintNumber(float figure) {
   PrintText({item.data(), length + 1});
 }
 
+namespace {
+
+// Whether `text` holds a carriage return or a line feed; written so that the
+// compiler checks many bytes per step.
+bool HasLineEnd(std::string_view text) noexcept {
+  std::uint8_t found = 0;
+  for (const char c : text) found |= static_cast<std::uint8_t>((c == '\r') | (c == '\n'));
+  return found != 0;
+}
+
+}  // namespace
+
 void Console::WriteRedirected(std::string_view text) {
   host_.WriteStdout(text);
-  for (char c : text) {
-    if (c == '\r') {
-      outputColumn_ = 1;
-    } else if (c != '\n') {
-      ++outputColumn_;
-    }
+  if (!HasLineEnd(text)) {
+    outputColumn_ += static_cast<int>(text.size());
+    return;
   }
+  // Only what follows the last carriage return counts; line feeds take no column.
+  const std::size_t lineEnd = text.rfind('\r');
+  if (lineEnd != std::string_view::npos) {
+    outputColumn_ = 1;
+    text.remove_prefix(lineEnd + 1);
+  }
+  outputColumn_ += static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) { return c != '\n'; }));
 }
 
 void Console::WriteTerminalText(std::string_view text) {

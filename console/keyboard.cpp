@@ -19,8 +19,8 @@ void Keyboard::Fetch(std::chrono::milliseconds timeout) {
   }
 }
 
-bool Keyboard::KeyWaiting() {
-  if (keys_.empty()) Fetch(std::chrono::milliseconds(0));
+bool Keyboard::FetchWaiting() {
+  Fetch(std::chrono::milliseconds(0));
   return !keys_.empty();
 }
 
@@ -31,7 +31,7 @@ std::optional<Key> Keyboard::TakeKey() {
     keys_.pop_front();
     const bool secondHalfOfLineEnd = lastWasCarriageReturn_ && key.IsChar('\n');
     lastWasCarriageReturn_ = key.IsChar('\r');
-    if (!(secondHalfOfLineEnd && !host_.stdinIsTerminal())) return key;
+    if (!(secondHalfOfLineEnd && redirected_)) return key;
   }
 }
 
@@ -51,7 +51,7 @@ void Keyboard::Idle(std::chrono::milliseconds timeout) {
 void Keyboard::DiscardAll() {
   // Bytes read ahead from redirected standard input were never typed ahead by
   // anyone; they stay.
-  if (!host_.stdinIsTerminal()) return;
+  if (redirected_) return;
   host_.DiscardTypeahead();
   keys_.clear();
   // The terminal may still hold the tail of a key sequence: take it in and drop it.

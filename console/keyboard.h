@@ -13,10 +13,10 @@ namespace kestrova::console {
 
 class Keyboard {
  public:
-  Keyboard(Host& host, const Screen& screen) noexcept : host_(host), screen_(screen) {}
+  Keyboard(Host& host, const Screen& screen) : host_(host), screen_(screen), redirected_(!host.stdinIsTerminal()) {}
 
   // True when a key is waiting; takes in whatever input is ready, without waiting.
-  bool KeyWaiting();
+  bool KeyWaiting() { return !keys_.empty() || FetchWaiting(); }
 
   // The oldest waiting key, without waiting. In redirected input a CR LF line
   // end is one key, the CR: files of answers may be written either way.
@@ -35,9 +35,11 @@ class Keyboard {
 
  private:
   void Fetch(std::chrono::milliseconds timeout);
+  bool FetchWaiting();
 
   Host& host_;
   const Screen& screen_;
+  const bool redirected_;  // standard input is not the terminal
   std::deque<Key> keys_;
   bool ended_ = false;
   bool lastWasCarriageReturn_ = false;

@@ -214,6 +214,11 @@ void WriteFully(int fd, std::string_view bytes) noexcept {
 
 enum class Ready { kInput, kWake, kInterrupted, kTimeout, kFailed };
 
+// Redirected input is read and redirected output written in large pieces, so
+// that a batch run makes few system calls.
+constexpr std::size_t kRedirectedReadSize = 64 * 1024;
+constexpr std::size_t kStdoutFlushSize = 64 * 1024;
+
 }  // namespace
 
 struct TtyHost::State {
@@ -458,7 +463,7 @@ InputStatus TtyHost::State::ReadRedirected(std::deque<Key>& keys, std::chrono::m
     const int millis = timeout.count() == 0 ? 0 : timeout.count() < 0 ? -1 : PollMillis(deadline - now);
     switch (Wait(millis)) {
       case Ready::kInput: {
-        std::array<char, 4096> bytes{};
+        std::array<char, kRedirectedReadSize> bytes;
         const ssize_t count = ::read(options.input, bytes.data(), bytes.size());
         if (count > 0) {
           for (ssize_t i = 0; i < count; ++i) {
@@ -497,7 +502,7 @@ void TtyHost::WriteStdout(std::string_view bytes) {
   State& state = *state_;
   state.pendingStdout.append(bytes);
   if (state.outputIsTerminal) state.renderer.ForgetCursor();  // these bytes move the terminal's cursor
-  if (state.pendingStdout.size() >= 8192) state.FlushStdout();
+  if (state.pendingStdout.size() >= kStdoutFlushSize) state.FlushStdout();
 }
 
 void TtyHost::Bell() { state_->bell = true; }
