@@ -12,11 +12,18 @@ Console::Console(Host& host)
       stdinRedirected_(!host.stdinIsTerminal()),
       stdoutRedirected_(!host.stdoutIsTerminal()) {}
 
-void Console::ClearScreen() { screen_.ClearScreen(); }
+void Console::ClearScreen() {
+  ++activity_;
+  screen_.ClearScreen();
+}
 
-void Console::Locate(int row, int column, Where where) { screen_.Locate(row, column, where); }
+void Console::Locate(int row, int column, Where where) {
+  ++activity_;
+  screen_.Locate(row, column, where);
+}
 
 void Console::SetColor(int foreground, int background, int border, Where where) {
+  ++activity_;
   screen_.SetColor(foreground, background, border, where);
 }
 
@@ -32,6 +39,7 @@ void Console::FitText(int length) {
 }
 
 void Console::WriteText(std::string_view text) {
+  ++activity_;
   if (stdoutRedirected_) {
     WriteRedirected(text);
   } else {
@@ -40,6 +48,7 @@ void Console::WriteText(std::string_view text) {
 }
 
 void Console::NewLine() {
+  ++activity_;
   if (stdoutRedirected_) {
     host_.WriteStdout("\r\n");
     outputColumn_ = 1;
@@ -55,6 +64,7 @@ void Console::PrintText(std::string_view text) {
 }
 
 void Console::Beep() {
+  ++activity_;
   if (stdoutRedirected_) {
     host_.WriteStdout("\a");  // a bell takes no column
   } else {
@@ -101,6 +111,7 @@ void Console::WriteRedirected(std::string_view text) {
 }
 
 void Console::WriteTerminalText(std::string_view text) {
+  ++activity_;
   if (stdoutRedirected_) {
     WriteRedirected(text);
   } else {

@@ -121,7 +121,11 @@ class Console {
   const bool stdinRedirected_;
   const bool stdoutRedirected_;
   int outputColumn_ = 1;  // column of redirected standard output, for the fit rule
-  int emptyPolls_ = 0;    // PollKey calls in a row that found no key
+  int emptyPolls_ = 0;    // PollKey calls in a row that found no key, with nothing between them
+  // Counts the screen and output operations, so that PollKey sees whether
+  // anything happened since the poll before.
+  std::uint32_t activity_ = 0;
+  std::uint32_t activityAtLastPoll_ = 0;
   ModuleId module_{"        ", 0};
   bool ending_ = false;
 };

@@ -44,8 +44,8 @@ std::optional<Key> Keyboard::WaitKey() {
   }
 }
 
-void Keyboard::Idle(std::chrono::milliseconds timeout) {
-  if (keys_.empty()) Fetch(timeout);
+void Keyboard::Idle() {
+  if (keys_.empty()) Fetch(std::chrono::milliseconds(-1));
 }
 
 void Keyboard::DiscardAll() {

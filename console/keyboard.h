@@ -26,9 +26,9 @@ class Keyboard {
   // date first). Empty only when redirected standard input has ended.
   std::optional<Key> WaitKey();
 
-  // Waits up to `timeout` for input to arrive, sleeping in the kernel: the
+  // Waits for input to arrive, sleeping in the kernel with no time limit: the
   // idle step of a polling loop. The display is brought up to date first.
-  void Idle(std::chrono::milliseconds timeout);
+  void Idle();
 
   // Empties the buffer, including what the host has not delivered yet.
   void DiscardAll();
