@@ -25,17 +25,13 @@ bool Keyboard::FetchWaiting() {
 }
 
 std::optional<Key> Keyboard::TakeKey() {
-  for (;;) {
-    if (!KeyWaiting()) return std::nullopt;
-    const Key key = keys_.front();
-    keys_.pop_front();
-    const bool secondHalfOfLineEnd = lastWasCarriageReturn_ && key.IsChar('\n');
-    lastWasCarriageReturn_ = key.IsChar('\r');
-    if (!(secondHalfOfLineEnd && redirected_)) return key;
+  while (KeyWaiting()) {
+    if (const std::optional<Key> key = PopFront()) return key;
   }
+  return std::nullopt;
 }
 
-std::optional<Key> Keyboard::WaitKey() {
+std::optional<Key> Keyboard::WaitForKey() {
   for (;;) {
     while (keys_.empty() && !ended_) Fetch(std::chrono::milliseconds(-1));
     if (keys_.empty()) return std::nullopt;

@@ -24,7 +24,12 @@ class Keyboard {
 
   // The oldest key, waiting as long as it takes (the display is brought up to
   // date first). Empty only when redirected standard input has ended.
-  std::optional<Key> WaitKey();
+  std::optional<Key> WaitKey() {
+    if (!keys_.empty()) {
+      if (const std::optional<Key> key = PopFront()) return key;  // the common case, without a call
+    }
+    return WaitForKey();
+  }
 
   // Waits for input to arrive, sleeping in the kernel with no time limit: the
   // idle step of a polling loop. The display is brought up to date first.
@@ -36,6 +41,18 @@ class Keyboard {
  private:
   void Fetch(std::chrono::milliseconds timeout);
   bool FetchWaiting();
+  std::optional<Key> WaitForKey();
+
+  // Takes the oldest key from a buffer that is not empty; the LF of a
+  // redirected CR LF pair gives none.
+  std::optional<Key> PopFront() {
+    const Key key = keys_.front();
+    keys_.pop_front();
+    const bool secondHalfOfLineEnd = redirected_ && lastWasCarriageReturn_ && key.IsChar('\n');
+    lastWasCarriageReturn_ = key.IsChar('\r');
+    if (secondHalfOfLineEnd) return std::nullopt;
+    return key;
+  }
 
   Host& host_;
   const Screen& screen_;

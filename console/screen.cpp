@@ -159,11 +159,6 @@ void Screen::StepBack() noexcept {
   }
 }
 
-void Screen::ShowCursor(CursorShape shape) noexcept {
-  cursorVisible_ = true;
-  cursorShape_ = shape;
-}
-
 void Screen::TeletypeLineFeed() noexcept {
   if (row_ < kRows) {
     ++row_;
