@@ -6,14 +6,10 @@
 #include <vector>
 
 #include "tests/e2e/demo.h"
+#include "tests/support/worksheet_scenarios.h"
 
 namespace kestrova::testing {
 namespace {
-
-// The worked example, in the order the questions are asked.
-const std::vector<std::string> kWorkedExample{
-    "2000", "1.25", "5", "0", "0", "0", "0", "100", "0", "0", "0", "0", "1000",
-    "500", "1200", "600", "100", "50", "1500", "500", "999", "2", "25", "1.5", ".5", "10000"};
 
 constexpr Position kPromptStart{4, 7};
 
@@ -84,10 +80,10 @@ bool IsYellowOnBrown(const CellView& cell) {
   return !cell.fg.isDefault && !cell.bg.isDefault && cell.fg.index == 11 && cell.bg.index == 3;
 }
 
-TEST(Worksheet, WorkedExampleInColour) {
+TEST(Worksheet, EveryFigureInColour) {
   VtermTerminal term(Worksheet());
   AnswerColour(term, "c");
-  AnswerAll(term, kWorkedExample);
+  AnswerAll(term, kEveryFigure.answers);
   ASSERT_TRUE(term.WaitForText(2, "PRESS ANY KEY TO CONTINUE")) << term.ScreenText();
 
   EXPECT_EQ(term.Cell(1, 5).glyph, U'╔');
@@ -106,20 +102,9 @@ TEST(Worksheet, WorkedExampleInColour) {
   EXPECT_EQ(Cells(term, 2, 28, 25), "PRESS ANY KEY TO CONTINUE");
   EXPECT_EQ(Cells(term, 2, 7, 21), std::string(21, ' ')) << "the title is gone";
 
-  struct Place {
-    int row, column;
-    std::string text;
-  };
-  for (const Place& place : {Place{5, 22, " 2000 "}, Place{6, 30, " 1.25 "}, Place{7, 26, " 5 "},
-                             Place{12, 20, " 100 "}, Place{5, 63, " 1000 "}, Place{6, 60, " 500 "},
-                             Place{7, 58, " 1200 "}, Place{8, 59, " 600 "}, Place{9, 59, " 100 "},
-                             Place{12, 59, " 50 "}, Place{13, 60, " 1500 "}, Place{14, 59, " 500 "},
-                             Place{15, 62, " 999 "}, Place{16, 56, " 2 "}, Place{17, 59, " 25 "},
-                             Place{10, 62, " 21000 "}, Place{17, 31, " 31200 "}, Place{19, 35, " 145299 "},
-                             Place{21, 43, " 93099 "}}) {
-    EXPECT_EQ(Cells(term, place.row, place.column, static_cast<int>(place.text.size())), place.text)
-        << "row " << place.row << ", column " << place.column;
-  }
+  const CellReader reader = [&term](int row, int column, int count) { return Cells(term, row, column, count); };
+  ExpectEchoes(kEveryFigure, reader);
+  ExpectResults(kEveryFigure, reader);
   for (const Position at : {Position{1, 1}, Position{2, 30}, Position{10, 63}, Position{21, 45}, Position{25, 80}}) {
     EXPECT_TRUE(IsYellowOnBrown(term.Cell(at.row, at.column))) << at;
   }

@@ -8,18 +8,16 @@
 
 #include "console/console.h"
 #include "tests/support/memory_host.h"
+#include "tests/support/worksheet_scenarios.h"
 #include "worksheet/modules.h"
 
 namespace kestrova::worksheet {
 namespace {
 
 using console::Console;
+using testing::kWorkedExample;
 using testing::MemoryHost;
-
-// The worked example, in the order the questions are asked.
-const std::vector<std::string> kWorkedExample{
-    "2000", "1.25", "5", "0", "0", "0", "0", "100", "0", "0", "0", "0", "1000",
-    "500", "1200", "600", "100", "50", "1500", "500", "999", "2", "25", "1.5", ".5", "10000"};
+using testing::Scenario;
 
 std::string Answers(const std::vector<std::string>& answers) {
   std::string keys;
@@ -87,23 +85,26 @@ void RunToResults(const std::vector<std::string>& answers, const std::function<v
   EXPECT_TRUE(looked);
 }
 
-TEST(Worksheet, ResultsAndEchoesStandAtTheirPlaces) {
-  RunToResults(kWorkedExample, [](Console& console) {
-    EXPECT_EQ(Cells(console, 5, 22, 6), " 2000 ");
-    EXPECT_EQ(Cells(console, 6, 30, 6), " 1.25 ");
-    EXPECT_EQ(Cells(console, 7, 26, 3), " 5 ");
-    EXPECT_EQ(Cells(console, 12, 20, 5), " 100 ");
-    EXPECT_EQ(Cells(console, 5, 63, 6), " 1000 ");
-    EXPECT_EQ(Cells(console, 13, 60, 6), " 1500 ");
-    EXPECT_EQ(Cells(console, 15, 62, 5), " 999 ");
-    EXPECT_EQ(Cells(console, 17, 59, 4), " 25 ");
-    EXPECT_EQ(Cells(console, 10, 62, 7), " 21000 ");
-    EXPECT_EQ(Cells(console, 17, 31, 7), " 31200 ");
-    EXPECT_EQ(Cells(console, 19, 35, 8), " 145299 ");
-    EXPECT_EQ(Cells(console, 21, 43, 7), " 93099 ");
-    EXPECT_EQ(Cells(console, 2, 6, 67), std::string(22, ' ') + "PRESS ANY KEY TO CONTINUE" + std::string(20, ' '));
-    EXPECT_EQ(console.screen().At(10, 62).attr, 110);
-  });
+testing::CellReader ReaderOf(const Console& console) {
+  return [&console](int row, int column, int count) { return Cells(console, row, column, count); };
+}
+
+TEST(Worksheet, EveryFigureIsEchoedAtItsPlace) {
+  for (const Scenario* scenario : {&testing::kWorkedExampleResults, &testing::kEveryFigure}) {
+    RunToResults(scenario->answers, [&](Console& console) {
+      testing::ExpectEchoes(*scenario, ReaderOf(console));
+      EXPECT_EQ(Cells(console, 2, 6, 67), std::string(22, ' ') + "PRESS ANY KEY TO CONTINUE" + std::string(20, ' '));
+      EXPECT_EQ(console.screen().At(10, 62).attr, 110);
+    });
+  }
+}
+
+TEST(Worksheet, YearlyResults) {
+  std::vector<Scenario> scenarios{testing::kWorkedExampleResults, testing::kEveryFigure};
+  scenarios.insert(scenarios.end(), testing::kOrderOfOperations.begin(), testing::kOrderOfOperations.end());
+  for (const Scenario& scenario : scenarios) {
+    RunToResults(scenario.answers, [&](Console& console) { testing::ExpectResults(scenario, ReaderOf(console)); });
+  }
 }
 
 TEST(Worksheet, RaisingTheTractorPaymentByOneRaisesTheFixedExpenseByTwelve) {
