@@ -1,6 +1,9 @@
 #include "console/console.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "console/number_text.h"
 
@@ -85,12 +88,27 @@ void Console::PrintNumber(float figure) {
 
 namespace {
 
-// Whether `text` holds a carriage return or a line feed; written so that the
-// compiler checks many bytes per step.
+// Whether `text` holds a carriage return or a line feed. This runs for every
+// text written to redirected output, and most hold neither: sixteen bytes are
+// looked at per step where the processor allows, the last sixteen read again
+// in part rather than byte by byte.
 bool HasLineEnd(std::string_view text) noexcept {
-  std::uint8_t found = 0;
-  for (const char c : text) found |= static_cast<std::uint8_t>((c == '\r') | (c == '\n'));
-  return found != 0;
+#if defined(__SSE2__)
+  constexpr std::size_t kBlock = 16;
+  if (text.size() >= kBlock) {
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const auto holds = [&](const char* at) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      return _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, carriageReturn), _mm_cmpeq_epi8(block, lineFeed))) != 0;
+    };
+    for (std::size_t at = 0; at + kBlock <= text.size(); at += kBlock) {
+      if (holds(text.data() + at)) return true;
+    }
+    return holds(text.data() + text.size() - kBlock);
+  }
+#endif
+  return std::any_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; });
 }
 
 }  // namespace
