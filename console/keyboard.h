@@ -31,6 +31,20 @@ class Keyboard {
     return WaitForKey();
   }
 
+  // Takes waiting keys, oldest first, while `wanted` accepts them and `room`
+  // lasts, and puts their character codes at `out`; returns how many. Without
+  // waiting or reading. `wanted` accepts character keys only, never CR or LF.
+  template <class Wanted>
+  std::size_t TakeCharsWhile(Wanted wanted, char* out, std::size_t room) {
+    std::size_t taken = 0;
+    while (taken < room && !keys_.empty() && wanted(keys_.front())) {
+      out[taken++] = static_cast<char>(keys_.front().code);
+      keys_.pop_front();
+      lastWasCarriageReturn_ = false;
+    }
+    return taken;
+  }
+
   // Waits for input to arrive, sleeping in the kernel with no time limit: the
   // idle step of a polling loop. The display is brought up to date first.
   void Idle();

@@ -202,6 +202,12 @@ LineEditor::Outcome LineEditor::Feed(Key key) {
   return Outcome::kGoOn;
 }
 
+void LineEditor::TakeTypedAhead(Keyboard& keyboard) {
+  const auto typed = [](Key key) { return FindRow(key).action == kType; };
+  runLength_ += keyboard.TakeCharsWhile(typed, run_.data() + runLength_, kMaxTypedRun - runLength_);
+  if (runLength_ == kMaxTypedRun) PutRun();
+}
+
 LineEditor::Outcome LineEditor::Type(char ch) {
   run_[runLength_++] = ch;
   if (runLength_ == kMaxTypedRun) PutRun();
@@ -341,6 +347,7 @@ std::string EditLine(Console& console, std::source_location where) {
     const Key typed = console.stdinRedirected() && key->IsChar('\n') ? Key::Char('\r') : *key;
     switch (editor.Feed(typed)) {
       case LineEditor::Outcome::kGoOn:
+        editor.TakeTypedAhead(keyboard);
         break;
       case LineEditor::Outcome::kDone:
         Finish(console, editor);

@@ -41,6 +41,10 @@ class LineEditor {
   // Puts the typed run into the line as one block with one redisplay.
   void PutRun();
 
+  // Typed characters already waiting in `keyboard` join the typed run at
+  // once, as feeding them one by one would add them.
+  void TakeTypedAhead(Keyboard& keyboard);
+
   // Moves the cursor to the end of the line on the screen.
   void PassToEnd() noexcept { MoveTo(length_); }
 
