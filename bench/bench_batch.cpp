@@ -4,11 +4,16 @@
 // echoes the line and writes the number back with std::to_chars, in 64 KiB
 // writes: work every batch run must do at least once per answer.
 //
-// The two run in turn, round after round; the medians of their CPU times
-// (user + system) give the ratio and the cost per analysis.
+// The program writes twenty times the bytes of that lower bound (every
+// panel and prompt), so a second lower bound also writes blanks after each
+// line until its output is as long as the program's: the cost of the bytes
+// themselves.
+//
+// The three run in turn, round after round; the medians of their CPU times
+// (user + system) give the ratios and the cost per analysis.
 //
 // Usage: bench_batch [--analyses N] [--rounds R] [--program PATH]
-//        bench_batch --lower-bound  < answers > output
+//        bench_batch --lower-bound [BLANKS PER LINE] < answers > output
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -58,17 +63,21 @@ class ChunkWriter {
   std::size_t used_ = 0;
 };
 
-void EchoLine(std::string_view line, ChunkWriter& out) {
+constexpr std::size_t kMostBlanks = 4096;
+const std::string kBlanks(kMostBlanks, ' ');
+
+void EchoLine(std::string_view line, std::size_t blanks, ChunkWriter& out) {
   float value = 0;
   std::from_chars(line.data(), line.data() + line.size(), value);
   std::array<char, 32> text{};
   const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
   out.Put(line);
   out.Put({text.data(), static_cast<std::size_t>(end - text.data())});
+  out.Put({kBlanks.data(), blanks});
   out.Put("\r\n");
 }
 
-int LowerBound() {
+int LowerBound(std::size_t blanks) {
   static std::array<char, kChunk + 256> input{};
   static ChunkWriter out;
   std::size_t kept = 0;  // the start of a line not ended yet
@@ -78,12 +87,12 @@ int LowerBound() {
     const std::string_view ready(input.data(), kept + static_cast<std::size_t>(count));
     std::size_t start = 0;
     for (std::size_t end; (end = ready.find('\n', start)) != std::string_view::npos; start = end + 1) {
-      EchoLine(ready.substr(start, end - start), out);
+      EchoLine(ready.substr(start, end - start), blanks, out);
     }
     kept = ready.size() - start;
     std::memmove(input.data(), input.data() + start, kept);
   }
-  if (kept > 0) EchoLine({input.data(), kept}, out);
+  if (kept > 0) EchoLine({input.data(), kept}, blanks, out);
   out.Flush();
   return 0;
 }
@@ -102,6 +111,9 @@ std::string Figure(std::mt19937& random, int low, int high, int decimals) {
   }
   return text;
 }
+
+// The display question, 26 figures, the key and the another-run answer.
+constexpr std::uint64_t kLinesPerAnalysis = 29;
 
 // One analysis: the display question, the 26 figures (loaded and empty miles
 // adding up), the key that ends the results, and the another-run answer.
@@ -229,7 +241,10 @@ std::string SelfPath() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::string_view(argv[1]) == "--lower-bound") return LowerBound();
+  if (argc >= 2 && std::string_view(argv[1]) == "--lower-bound") {
+    const std::size_t blanks = argc > 2 ? static_cast<std::size_t>(std::atol(argv[2])) : 0;
+    return LowerBound(std::min(blanks, kMostBlanks));
+  }
   const Options options = Parse(argc, argv);
 
   std::array<char, 32> dirTemplate{};
@@ -239,6 +254,7 @@ int main(int argc, char** argv) {
   const std::string answers = dir + "/answers";
   const std::string programOut = dir + "/program.out";
   const std::string boundOut = dir + "/bound.out";
+  const std::string paddedOut = dir + "/padded.out";
   {
     const std::string file = Answers(options.analyses);
     std::FILE* out = std::fopen(answers.c_str(), "wb");
@@ -246,35 +262,46 @@ int main(int argc, char** argv) {
     std::fclose(out);
   }
 
+  // One run of each first, to learn how many blanks make the outputs equal.
   const std::vector<std::string> program{options.program};
   const std::vector<std::string> bound{SelfPath(), "--lower-bound"};
-  std::vector<double> programCpu, boundCpu, programWall, boundWall;
+  Execute(program, answers, programOut);
+  Execute(bound, answers, boundOut);
+  const std::uint64_t lines = static_cast<std::uint64_t>(options.analyses) * kLinesPerAnalysis;
+  const std::uint64_t missing = Fingerprint(programOut).first - Fingerprint(boundOut).first;
+  const std::vector<std::string> padded{SelfPath(), "--lower-bound", std::to_string(missing / lines)};
+
+  std::vector<double> programCpu, boundCpu, paddedCpu, programWall, boundWall, paddedWall;
   for (int round = 0; round < options.rounds; ++round) {
     const Run a = Execute(program, answers, programOut);
     const Run b = Execute(bound, answers, boundOut);
+    const Run c = Execute(padded, answers, paddedOut);
     programCpu.push_back(a.cpuSeconds);
     programWall.push_back(a.wallSeconds);
     boundCpu.push_back(b.cpuSeconds);
     boundWall.push_back(b.wallSeconds);
+    paddedCpu.push_back(c.cpuSeconds);
+    paddedWall.push_back(c.wallSeconds);
   }
   const auto [outBytes, outHash] = Fingerprint(programOut);
-  const auto [boundBytes, boundHash] = Fingerprint(boundOut);
-  (void)boundHash;
-  std::remove(answers.c_str());
-  std::remove(programOut.c_str());
-  std::remove(boundOut.c_str());
+  const std::uint64_t boundBytes = Fingerprint(boundOut).first;
+  const std::uint64_t paddedBytes = Fingerprint(paddedOut).first;
+  for (const std::string& path : {answers, programOut, boundOut, paddedOut}) std::remove(path.c_str());
   ::rmdir(dir.c_str());
 
   const double perAnalysis = 1e6 / options.analyses;
   const double cpu = Median(programCpu);
-  const double boundCpuMedian = Median(boundCpu);
   std::printf("%d analyses in one answer file, %d rounds in turn, medians of CPU time (user+sys)\n",
               options.analyses, options.rounds);
   std::printf("  kestrova:    %8.2f us per analysis (wall %.2f), %llu bytes out, fingerprint %016llx\n",
               cpu * perAnalysis, Median(programWall) * perAnalysis, static_cast<unsigned long long>(outBytes),
               static_cast<unsigned long long>(outHash));
-  std::printf("  lower bound: %8.2f us per analysis (wall %.2f), %llu bytes out\n", boundCpuMedian * perAnalysis,
+  std::printf("  lower bound: %8.2f us per analysis (wall %.2f), %llu bytes out\n", Median(boundCpu) * perAnalysis,
               Median(boundWall) * perAnalysis, static_cast<unsigned long long>(boundBytes));
-  std::printf("  ratio: %.2fx the lower bound (goal at most 2x)\n", cpu / boundCpuMedian);
+  std::printf("  lower bound writing as many bytes as kestrova: %.2f us per analysis (wall %.2f), %llu bytes out\n",
+              Median(paddedCpu) * perAnalysis, Median(paddedWall) * perAnalysis,
+              static_cast<unsigned long long>(paddedBytes));
+  std::printf("  ratio: %.2fx the lower bound (goal at most 2x); %.2fx the lower bound with as many bytes\n",
+              cpu / Median(boundCpu), cpu / Median(paddedCpu));
   return 0;
 }
