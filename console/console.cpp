@@ -11,9 +11,12 @@ namespace kestrova::console {
 
 Console::Console(Host& host)
     : host_(host),
-      keyboard_(host, screen_),
+      output_(host, !host.stdinIsTerminal() && !host.stdoutIsTerminal()),
+      keyboard_(host, screen_, output_),
       stdinRedirected_(!host.stdinIsTerminal()),
       stdoutRedirected_(!host.stdoutIsTerminal()) {}
+
+Console::~Console() { output_.Flush(); }
 
 void Console::ClearScreen() {
   ++activity_;
@@ -53,7 +56,7 @@ void Console::WriteText(std::string_view text) {
 void Console::NewLine() {
   ++activity_;
   if (stdoutRedirected_) {
-    host_.WriteStdout("\r\n");
+    output_.Write("\r\n");
     outputColumn_ = 1;
   } else {
     screen_.NewLine();
@@ -69,7 +72,7 @@ void Console::PrintText(std::string_view text) {
 void Console::Beep() {
   ++activity_;
   if (stdoutRedirected_) {
-    host_.WriteStdout("\a");  // a bell takes no column
+    output_.Write("\a");  // a bell takes no column
   } else {
     // Out at once: the host rings once per update, and typed-ahead answers
     // can bring several beeps before the next wait would update it.
@@ -114,7 +117,7 @@ bool HasLineEnd(std::string_view text) noexcept {
 }  // namespace
 
 void Console::WriteRedirected(std::string_view text) {
-  host_.WriteStdout(text);
+  output_.Write(text);
   if (!HasLineEnd(text)) {
     outputColumn_ += static_cast<int>(text.size());
     return;

@@ -12,6 +12,7 @@
 #include "console/errors.h"
 #include "console/host.h"
 #include "console/keyboard.h"
+#include "console/output_buffer.h"
 #include "console/screen.h"
 
 namespace kestrova::console {
@@ -39,6 +40,7 @@ class Console {
   using Where = std::source_location;
 
   explicit Console(Host& host);
+  ~Console();
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
@@ -117,6 +119,7 @@ class Console {
 
   Host& host_;
   Screen screen_;
+  OutputBuffer output_;
   Keyboard keyboard_;
   const bool stdinRedirected_;
   const bool stdoutRedirected_;

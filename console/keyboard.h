@@ -8,12 +8,15 @@
 
 #include "console/host.h"
 #include "console/keys.h"
+#include "console/output_buffer.h"
 
 namespace kestrova::console {
 
 class Keyboard {
  public:
-  Keyboard(Host& host, const Screen& screen) : host_(host), screen_(screen), redirected_(!host.stdinIsTerminal()) {}
+  // `output` is handed on before every wait, so that what was written is seen.
+  Keyboard(Host& host, const Screen& screen, OutputBuffer& output)
+      : host_(host), screen_(screen), output_(output), redirected_(!host.stdinIsTerminal()) {}
 
   // True when a key is waiting; takes in whatever input is ready, without waiting.
   bool KeyWaiting() { return !keys_.empty() || FetchWaiting(); }
@@ -70,6 +73,7 @@ class Keyboard {
 
   Host& host_;
   const Screen& screen_;
+  OutputBuffer& output_;
   const bool redirected_;  // standard input is not the terminal
   std::deque<Key> keys_;
   bool ended_ = false;
