@@ -32,7 +32,7 @@ inline VtermTerminal::Condition EditorWaitsAt(Position at) {
 // Presses `key` until the program ends. The end pause drops keys typed
 // during its first moments, so one press may not be enough.
 inline std::optional<ExitStatus> PressUntilExit(VtermTerminal& term, std::string_view key = "x") {
-  for (int tries = 0; tries < 40; ++tries) {
+  for (int tries = 0; tries < 12; ++tries) {  // as long as the harness's patience
     term.SendKeys(key);
     if (auto status = term.WaitForExit(std::chrono::milliseconds(250))) return status;
   }

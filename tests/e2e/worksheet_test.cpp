@@ -31,6 +31,7 @@ std::string Cells(const VtermTerminal& term, int row, int column, int count) {
 
 // Types an answer once the editor waits on the prompt line after `prompt`.
 void Answer(VtermTerminal& term, std::string_view prompt, std::string_view answer) {
+  if (::testing::Test::HasFatalFailure()) return;  // an earlier question was never asked
   const int column = kPromptStart.column + static_cast<int>(prompt.size());
   ASSERT_TRUE(term.WaitFor(EditorWaitsAt({kPromptStart.row, column}))) << prompt << "\n" << term.ScreenText();
   term.SendKeys(answer);
@@ -67,6 +68,7 @@ const std::vector<std::string> kPrompts{
 };
 
 void AnswerColour(VtermTerminal& term, std::string_view answer) {
+  if (::testing::Test::HasFatalFailure()) return;
   ASSERT_TRUE(term.WaitFor(EditorWaitsAt({12, 64}))) << term.ScreenText();
   term.SendKeys(answer);
   term.SendKeys(keys::kEnter);

@@ -229,8 +229,9 @@ void VtermTerminal::Start(const LaunchOptions& options) {
       ::signal(signo, SIG_DFL);
     }
     ::setsid();
-    const int tty = ::open(slaveName, O_RDWR);  // the session's controlling terminal from now on
-    if (tty < 0 || ::ioctl(tty, TIOCSCTTY, 0) != 0) {
+    // The session's controlling terminal from now on, unless asked otherwise.
+    const int tty = ::open(slaveName, options.controllingTerminal ? O_RDWR : O_RDWR | O_NOCTTY);
+    if (tty < 0 || (options.controllingTerminal && ::ioctl(tty, TIOCSCTTY, 0) != 0)) {
       const int error = errno;
       (void)!::write(execError[1], &error, sizeof error);
       ::_exit(127);

@@ -26,8 +26,11 @@ struct VTermScreen;
 
 namespace kestrova::testing {
 
-// Long enough for a loaded machine; a test that passes never waits this long.
-inline constexpr std::chrono::milliseconds kPatience{10'000};
+// Long enough for a loaded machine and the sanitizer build, where the
+// slowest step (a start, or the end pause) takes well under a second; short
+// enough that a program that stops answering fails its test in seconds. A
+// test that passes never waits this long.
+inline constexpr std::chrono::milliseconds kPatience{3'000};
 
 struct Position {
   int row = 0;
@@ -90,6 +93,10 @@ struct LaunchOptions {
   std::string inputFile;
   Stream output = Stream::kTerminal;
   std::string outputFile;
+  // False: the child has the terminal only as its standard streams, as a
+  // program given another terminal's device, so closing it sends no hang-up
+  // signal and the child finds it gone when it reads.
+  bool controllingTerminal = true;
 
   // Sets one variable of `env`, replacing it if it is there.
   void SetEnv(std::string_view name, std::string_view value);

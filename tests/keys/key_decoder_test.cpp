@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -219,12 +220,64 @@ TEST(KeyDecoder, GivesTheSameKeysHoweverTheBytesAreSplit) {
   }
 }
 
-TEST(KeyDecoder, EveryTableEntryGivesItsOwnKey) {
+// The table's entries that the cases above leave out, each with the key a
+// PC gives for what the terminal's key stands for, its scan code written out
+// (F1 59 to F10 68, Shift-F1 84, Ctrl-F1 94, F11 133, F12 134, Shift-F12
+// 136, Ctrl-F11 137, Ctrl-F12 138; Home 71, Up 72, Left 75, Right 77, End
+// 79, Down 80; Ctrl-PgUp 132, Ctrl-PgDn 118, Ctrl-Home 119). A key the PC
+// reports with no scan code (Shift or Ctrl with the arrows other than Ctrl
+// with Left and Right, Ctrl or Shift with Ins, Del, PgUp, PgDn, Home, End
+// unless listed) is an unlisted key.
+const std::vector<Case>& RestOfTheTableCases() {
+  static const std::vector<Case> cases = {
+      // xterm
+      {"\x1b[B", {Sc(80)}}, {"\x1b[D", {Sc(75)}}, {"\x1b[F", {Sc(79)}},
+      {"\x1bOA", {Sc(72)}}, {"\x1bOC", {Sc(77)}}, {"\x1bOH", {Sc(71)}},
+      {"\x1bOQ", {Sc(60)}}, {"\x1bOR", {Sc(61)}},
+      // VT220 F2, F4, F7 to F9, F12
+      {"\x1b[12~", {Sc(60)}}, {"\x1b[14~", {Sc(62)}}, {"\x1b[18~", {Sc(65)}},
+      {"\x1b[19~", {Sc(66)}}, {"\x1b[20~", {Sc(67)}}, {"\x1b[24~", {Sc(134)}},
+      // F14 to F19: rxvt's Shift-F4 to Shift-F9
+      {"\x1b[26~", {Sc(87)}}, {"\x1b[28~", {Sc(88)}}, {"\x1b[29~", {Sc(89)}},
+      {"\x1b[31~", {Sc(90)}}, {"\x1b[32~", {Sc(91)}}, {"\x1b[33~", {Sc(92)}},
+      // rxvt: Shift-Down, Shift-Right, Shift-Left, Ctrl-Down
+      {"\x1b[b", {kNo}}, {"\x1b[c", {kNo}}, {"\x1b[d", {kNo}}, {"\x1bOb", {kNo}},
+      // rxvt with Shift ($): Del, PgUp, PgDn, Home, End, F12
+      {"\x1b[3$", {kNo}}, {"\x1b[5$", {kNo}}, {"\x1b[6$", {kNo}},
+      {"\x1b[7$", {kNo}}, {"\x1b[8$", {kNo}}, {"\x1b[24$", {Sc(136)}},
+      // rxvt with Ctrl (^): Ins, Del, F2 to F11
+      {"\x1b[2^", {kNo}}, {"\x1b[3^", {kNo}},
+      {"\x1b[12^", {Sc(95)}}, {"\x1b[13^", {Sc(96)}}, {"\x1b[14^", {Sc(97)}},
+      {"\x1b[15^", {Sc(98)}}, {"\x1b[17^", {Sc(99)}}, {"\x1b[18^", {Sc(100)}},
+      {"\x1b[19^", {Sc(101)}}, {"\x1b[20^", {Sc(102)}}, {"\x1b[21^", {Sc(103)}},
+      {"\x1b[23^", {Sc(137)}},
+      // rxvt with Ctrl and Shift: F3 to F9 (^ on F13 to F19), Ins, Del,
+      // PgUp, PgDn, Home, F11, F12 (@); Ctrl wins, as on a PC
+      {"\x1b[25^", {Sc(96)}}, {"\x1b[26^", {Sc(97)}}, {"\x1b[28^", {Sc(98)}},
+      {"\x1b[29^", {Sc(99)}}, {"\x1b[31^", {Sc(100)}}, {"\x1b[32^", {Sc(101)}},
+      {"\x1b[33^", {Sc(102)}},
+      {"\x1b[2@", {kNo}}, {"\x1b[3@", {kNo}}, {"\x1b[5@", {Sc(132)}},
+      {"\x1b[6@", {Sc(118)}}, {"\x1b[7@", {Sc(119)}}, {"\x1b[23@", {Sc(137)}},
+      {"\x1b[24@", {Sc(138)}},
+      // the Linux console's F2 to F4
+      {"\x1b[[B", {Sc(60)}}, {"\x1b[[C", {Sc(61)}}, {"\x1b[[D", {Sc(62)}},
+      // a bracketed paste's start and end alone give no key
+      {"\x1b[200~", {}}, {"\x1b[201~", {}},
+  };
+  return cases;
+}
+
+TEST(KeyDecoder, DecodesTheRestOfTheTable) { ExpectDecodes(RestOfTheTableCases()); }
+
+// Every sequence of the key table has a hand-written case above, so that no
+// entry's key goes unchecked.
+TEST(KeyDecoder, EveryTableEntryHasAHandWrittenCase) {
   for (const KeySequence& sequence : KeySequenceTable()) {
-    SCOPED_TRACE(testing::PrintToString(std::string(sequence.bytes)));
-    const Keys expected = sequence.effect == SequenceEffect::kKey ? Keys{sequence.KeyWith(0)} : Keys{};
-    EXPECT_EQ(Decode(sequence.bytes), expected);
-    EXPECT_EQ(Decode(sequence.bytes, 1), expected);
+    const auto listed = [&](const std::vector<Case>& cases) {
+      return std::any_of(cases.begin(), cases.end(), [&](const Case& c) { return c.bytes == sequence.bytes; });
+    };
+    EXPECT_TRUE(listed(SequenceCases()) || listed(RestOfTheTableCases()))
+        << testing::PrintToString(std::string(sequence.bytes));
   }
 }
 

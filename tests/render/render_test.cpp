@@ -439,6 +439,7 @@ TEST(RendererRestore, CursorGoesBelowWhatWasDrawn) {
       {"cleared", {25, 80}, 1, 0, "\x1b[2H"},
       {"text below the cursor", {25, 80}, 5, 10, "\x1b[11H"},
       {"cursor below the text", {25, 80}, 12, 3, "\x1b[13H"},
+      {"text on the row above the last", {25, 80}, 1, 24, "\x1b[25H"},
       {"text on the last row", {25, 80}, 1, 25, "\x1b[25H\r\n"},
       {"taller terminal", {30, 80}, 25, 0, "\x1b[26H"},
       {"24 rows, text on row 24", {24, 80}, 1, 24, "\x1b[24H\r\n"},

@@ -55,21 +55,20 @@ TEST(ProgramEnd, FatalReportOnTheTerminalThenThePauseAndOneKey) {
   EXPECT_TRUE(host.stdoutBytes.empty());
 }
 
-TEST(ProgramEnd, LocationIsTheModuleNumberAndTheRaisingLine) {
+// Defined at the end of this file: it raises "Illegal function call" from
+// line 48879, which is BEEF in hexadecimal.
+void LocateOffTheScreenOnLineBeef(Console& console);
+
+TEST(ProgramEnd, LocationIsTheModuleNumberAndTheRaisingLineInUpperCaseHex) {
   MemoryHost host;
   Console console(host);
   host.onWait = [](MemoryHost& h) { h.Type("k"); };
-  std::uint_least32_t line = 0;
   console.Run([&](Console& c) {
     Console::ModuleScope scope(c, {"INPUTNUM", 0x3});
     c.Locate(1, 1);
-    line = std::source_location::current().line() + 1;
-    c.Locate(0, 1);
+    LocateOffTheScreenOnLineBeef(c);
   });
-  char expected[32];
-  std::snprintf(expected, sizeof expected, "at address 0003:%04X", static_cast<unsigned>(line));
-  EXPECT_NE(Trimmed(console.screen(), 2).find(expected), std::string::npos) << Trimmed(console.screen(), 2);
-  EXPECT_EQ(Trimmed(console.screen(), 2).substr(0, 21), "Illegal function call");
+  EXPECT_EQ(Trimmed(console.screen(), 2), "Illegal function call in module INPUTNUM at address 0003:BEEF");
 }
 
 TEST(ProgramEnd, RedirectedOutputGetsTheReportBytesAndNoPause) {
@@ -195,5 +194,13 @@ TEST(Console, BeepOnTheTerminalLeavesTheCursor) {
   EXPECT_TRUE(host.stdoutBytes.empty());
 }
 
+}  // namespace
+}  // namespace kestrova::console
+
+// Last in the file, so that the line number set here moves no other line.
+namespace kestrova::console {
+namespace {
+#line 48879
+void LocateOffTheScreenOnLineBeef(Console& console) { console.Locate(0, 1); }
 }  // namespace
 }  // namespace kestrova::console

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 extern char** environ;
 
@@ -61,21 +62,24 @@ Transcript RunWithAnswers(const std::string& answers) {
 
 const std::string kGolden = KESTROVA_GOLDEN_DIR;
 
-TEST(Transcript, TwoAnalysesFromAFileMatchTheGoldenTranscript) {
-  const Transcript run = RunWithAnswers(ReadFile(kGolden + "/two_analyses.answers"));
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, ReadFile(kGolden + "/two_analyses.transcript"));
-}
-
-TEST(Transcript, CarriageReturnLineEndsGiveTheSameTranscript) {
-  std::string answers;
-  for (char c : ReadFile(kGolden + "/two_analyses.answers")) {
-    if (c == '\n') answers += '\r';
-    answers += c;
+// The golden answers end their lines in LF; the same answers with CR LF or
+// CR line ends give the same transcript.
+TEST(Transcript, TwoAnalysesFromAFileMatchTheGoldenTranscriptWithEveryLineEnd) {
+  const std::string answers = ReadFile(kGolden + "/two_analyses.answers");
+  for (const std::string_view lineEnd : {"\n", "\r\n", "\r"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(lineEnd)));
+    std::string withLineEnd;
+    for (char c : answers) {
+      if (c == '\n') {
+        withLineEnd += lineEnd;
+      } else {
+        withLineEnd += c;
+      }
+    }
+    const Transcript run = RunWithAnswers(withLineEnd);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, ReadFile(kGolden + "/two_analyses.transcript"));
   }
-  const Transcript run = RunWithAnswers(answers);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, ReadFile(kGolden + "/two_analyses.transcript"));
 }
 
 TEST(Transcript, AnswersEndingAmidTheQuestionsAreInputPastEndOfFile) {
