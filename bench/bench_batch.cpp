@@ -12,7 +12,10 @@
 // The three run in turn, round after round; the medians of their CPU times
 // (user + system) give the ratios and the cost per analysis.
 //
-// Usage: bench_batch [--analyses N] [--rounds R] [--program PATH]
+// With --instructions N, both also run once over N analyses under valgrind's
+// callgrind, whose instruction counts repeat exactly even on a busy machine.
+//
+// Usage: bench_batch [--analyses N] [--rounds R] [--program PATH] [--instructions N]
 //        bench_batch --lower-bound [BLANKS PER LINE] < answers > output
 #include <fcntl.h>
 #include <spawn.h>
@@ -167,17 +170,21 @@ double Now() {
   std::exit(1);
 }
 
-Run Execute(const std::vector<std::string>& argv, const std::string& input, const std::string& output) {
+Run Execute(const std::vector<std::string>& argv, const std::string& input, const std::string& output,
+            const std::string& errors = "") {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (!errors.empty()) {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   const double start = Now();
   pid_t child = 0;
-  if (posix_spawn(&child, args[0], &actions, nullptr, args.data(), environ) != 0) Die("cannot start " + argv[0]);
+  if (posix_spawnp(&child, args[0], &actions, nullptr, args.data(), environ) != 0) Die("cannot start " + argv[0]);
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
   rusage usage{};
@@ -212,6 +219,7 @@ struct Options {
   int analyses = 20000;
   int rounds = 9;
   std::string program = KESTROVA_BINARY;
+  int counted = 0;  // analyses to count instructions over; 0: none
 };
 
 Options Parse(int argc, char** argv) {
@@ -224,11 +232,40 @@ Options Parse(int argc, char** argv) {
       options.rounds = std::max(1, std::atoi(argv[i + 1]));
     } else if (name == "--program") {
       options.program = argv[i + 1];
+    } else if (name == "--instructions") {
+      options.counted = std::max(0, std::atoi(argv[i + 1]));
     } else {
       Die("unknown option " + std::string(name));
     }
   }
   return options;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) Die("cannot write " + path);
+  std::fclose(out);
+}
+
+// The instructions callgrind counted for one run of `argv`.
+double Instructions(const std::vector<std::string>& argv, const std::string& input, const std::string& dir) {
+  std::vector<std::string> counted{"valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"};
+  counted.insert(counted.end(), argv.begin(), argv.end());
+  const std::string report = dir + "/callgrind.txt";
+  Execute(counted, input, dir + "/counted.out", report);
+  std::FILE* file = std::fopen(report.c_str(), "r");
+  if (file == nullptr) Die("no report from valgrind");
+  double instructions = 0;
+  std::array<char, 512> line{};
+  while (std::fgets(line.data(), static_cast<int>(line.size()), file) != nullptr) {
+    const char* collected = std::strstr(line.data(), "Collected : ");
+    if (collected != nullptr) instructions = std::atof(collected + 12);
+  }
+  std::fclose(file);
+  std::remove(report.c_str());
+  std::remove((dir + "/counted.out").c_str());
+  if (instructions <= 0) Die("valgrind counted nothing");
+  return instructions;
 }
 
 std::string SelfPath() {
@@ -255,12 +292,7 @@ int main(int argc, char** argv) {
   const std::string programOut = dir + "/program.out";
   const std::string boundOut = dir + "/bound.out";
   const std::string paddedOut = dir + "/padded.out";
-  {
-    const std::string file = Answers(options.analyses);
-    std::FILE* out = std::fopen(answers.c_str(), "wb");
-    if (out == nullptr || std::fwrite(file.data(), 1, file.size(), out) != file.size()) Die("cannot write answers");
-    std::fclose(out);
-  }
+  WriteFile(answers, Answers(options.analyses));
 
   // One run of each first, to learn how many blanks make the outputs equal.
   const std::vector<std::string> program{options.program};
@@ -287,7 +319,6 @@ int main(int argc, char** argv) {
   const std::uint64_t boundBytes = Fingerprint(boundOut).first;
   const std::uint64_t paddedBytes = Fingerprint(paddedOut).first;
   for (const std::string& path : {answers, programOut, boundOut, paddedOut}) std::remove(path.c_str());
-  ::rmdir(dir.c_str());
 
   const double perAnalysis = 1e6 / options.analyses;
   const double cpu = Median(programCpu);
@@ -303,5 +334,16 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(paddedBytes));
   std::printf("  ratio: %.2fx the lower bound (goal at most 2x); %.2fx the lower bound with as many bytes\n",
               cpu / Median(boundCpu), cpu / Median(paddedCpu));
+
+  if (options.counted > 0) {
+    const std::string few = dir + "/few";
+    WriteFile(few, Answers(options.counted));
+    const double ours = Instructions(program, few, dir);
+    const double least = Instructions(bound, few, dir);
+    std::remove(few.c_str());
+    std::printf("  instructions over %d analyses (callgrind): kestrova %.0f per analysis, lower bound %.0f; %.2fx\n",
+                options.counted, ours / options.counted, least / options.counted, ours / least);
+  }
+  ::rmdir(dir.c_str());
   return 0;
 }
