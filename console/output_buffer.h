@@ -22,6 +22,7 @@ class OutputBuffer {
   OutputBuffer& operator=(const OutputBuffer&) = delete;
 
   void Write(std::string_view bytes) {
+    if (bytes.empty()) return;
     if (gather_ && bytes.size() <= kSize - length_) {
       std::memcpy(bytes_.data() + length_, bytes.data(), bytes.size());
       length_ += bytes.size();
