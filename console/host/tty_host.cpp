@@ -466,8 +466,15 @@ InputStatus TtyHost::State::ReadRedirected(std::deque<Key>& keys, std::chrono::m
         std::array<char, kRedirectedReadSize> bytes;
         const ssize_t count = ::read(options.input, bytes.data(), bytes.size());
         if (count > 0) {
-          for (ssize_t i = 0; i < count; ++i) {
-            keys.push_back(Key::Char(static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(i)])));
+          // Converted a block at a time and inserted block by block: the
+          // buffer grows a few times per read, not once per byte.
+          std::array<Key, 4096> block;
+          for (auto from = bytes.begin(); from != bytes.begin() + count;) {
+            const auto to = from + std::min<std::ptrdiff_t>(bytes.begin() + count - from, block.size());
+            const auto end = std::transform(from, to, block.begin(),
+                                            [](char byte) { return Key::Char(static_cast<std::uint8_t>(byte)); });
+            keys.insert(keys.end(), block.begin(), end);
+            from = to;
           }
           return InputStatus::kOk;
         }
