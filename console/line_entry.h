@@ -73,11 +73,13 @@ class LineEditor {
 
   Console& console_;
   Screen& screen_;
-  std::array<char, kMaxLineLength> text_{};
+  // Only the first length_ (runLength_) characters are ever read, so the
+  // arrays are left unfilled: an editor is made for every answer.
+  std::array<char, kMaxLineLength> text_;
   std::size_t length_ = 0;
   std::size_t index_ = 0;
   bool insert_ = false;
-  std::array<char, kMaxTypedRun> run_{};
+  std::array<char, kMaxTypedRun> run_;
   std::size_t runLength_ = 0;
 };
 
