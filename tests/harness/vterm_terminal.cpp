@@ -228,6 +228,8 @@ void VtermTerminal::Start(const LaunchOptions& options) {
     for (int signo : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGWINCH, SIGCHLD}) {
       ::signal(signo, SIG_DFL);
     }
+    const rlimit noCore{0, 0};  // a child killed by SIGQUIT leaves no core file behind
+    ::setrlimit(RLIMIT_CORE, &noCore);
     ::setsid();
     // The session's controlling terminal from now on, unless asked otherwise.
     const int tty = ::open(slaveName, options.controllingTerminal ? O_RDWR : O_RDWR | O_NOCTTY);
