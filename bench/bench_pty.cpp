@@ -1,14 +1,25 @@
-// bench_pty: the console demo in a pseudo-terminal, measured from outside.
-//   (a) bytes written to the terminal per character typed into a prompt;
-//   (b) CPU time the program uses while it waits for a key, with none coming.
-// Usage: bench_pty [console_demo path]
+// bench_pty: kestrova itself in a pseudo-terminal, in colour, measured from
+// outside.
+//   (a) bytes written to the terminal per character typed into the figure
+//       questions, each sent when the editor waits for it;
+//   (b) wake-ups and CPU time during a 5 s "press any key" wait, and during a
+//       5 s wait in line entry;
+//   (c) start to the first frame (the colour question drawn and the cursor
+//       shown) against a minimal C program that sets raw mode and writes 2 KiB;
+//   (d) peak memory over a whole analysis, against the same C program.
+// Start-up runs alternate between the two programs; medians are printed.
+// Usage: bench_pty [--rounds N] [--program PATH]
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tests/harness/vterm_terminal.h"
 
@@ -19,20 +30,21 @@ using kestrova::testing::LaunchOptions;
 using kestrova::testing::Position;
 using kestrova::testing::VtermTerminal;
 using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
 
-constexpr std::string_view kAnswer = "forty characters typed one after another";  // 40
-constexpr Position kAnswerStart{4, 15};  // after the "answer" scene's prompt
 constexpr milliseconds kIdle{5000};
+constexpr std::size_t kReferenceFrame = 2048;
 
-LaunchOptions Demo(const std::string& path, const std::string& scene) {
+// The figures of one analysis, in the order asked (loaded and empty miles add
+// up to the miles per week).
+constexpr std::array<std::string_view, 26> kFigures{
+    "2000", "1.25", "5", "0", "0", "0", "0", "100", "0", "0", "0", "0", "1000",
+    "500",  "1200", "600", "100", "50", "1500", "500", "999", "2", "25", "1.5", ".5", "10000"};
+
+LaunchOptions Program(const char* path) {
   LaunchOptions options;
   options.path = path;
-  options.args = {scene};
   return options;
-}
-
-bool EditorWaitsAt(VtermTerminal& term, Position at) {
-  return term.WaitFor([at](const VtermTerminal& t) { return t.CursorVisible() && t.Cursor() == at; });
 }
 
 [[noreturn]] void Die(const char* what, const VtermTerminal& term) {
@@ -40,75 +52,147 @@ bool EditorWaitsAt(VtermTerminal& term, Position at) {
   std::exit(1);
 }
 
-// Each character sent when the editor waits for it, as a person types.
-void BytesPerTypedCharacter(const std::string& demo) {
-  VtermTerminal term(Demo(demo, "answer"));
-  if (!EditorWaitsAt(term, kAnswerStart)) Die("the prompt did not appear", term);
-  const std::size_t start = term.Received().size();
-  std::size_t most = 0;
-  std::size_t fewest = SIZE_MAX;
-  for (std::size_t i = 0; i < kAnswer.size(); ++i) {
+bool EditorWaiting(const VtermTerminal& t) { return t.CursorVisible(); }
+
+// A figure question asked and nothing typed yet: the cursor right after its colon.
+bool QuestionWaiting(const VtermTerminal& t) {
+  const Position at = t.Cursor();
+  return t.CursorVisible() && at.column > 1 && t.Cell(at.row, at.column - 1).glyph == U':';
+}
+
+bool EditorWaitsAt(VtermTerminal& term, Position at) {
+  return term.WaitFor([at](const VtermTerminal& t) { return t.CursorVisible() && t.Cursor() == at; });
+}
+
+// What the kernel says about a running process: wake-ups (voluntary context
+// switches: each time it slept and was woken) and time on the processor.
+struct ProcessCounters {
+  long long wakeups = 0;
+  double cpuMilliseconds = 0;
+};
+
+ProcessCounters ReadCounters(pid_t pid) {
+  ProcessCounters counters;
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) counters.wakeups = std::atoll(line.c_str() + 24);
+  }
+  std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+  long long runNanoseconds = 0;
+  schedstat >> runNanoseconds;
+  counters.cpuMilliseconds = static_cast<double>(runNanoseconds) / 1e6;
+  return counters;
+}
+
+void ReportIdle(const char* what, VtermTerminal& term) {
+  const ProcessCounters before = ReadCounters(term.pid());
+  term.Pump(kIdle);
+  const ProcessCounters after = ReadCounters(term.pid());
+  std::printf("%s, %lld s with no key: %lld wake-ups, %.2f ms CPU (goal: 0 wake-ups)\n", what,
+              static_cast<long long>(kIdle.count() / 1000), after.wakeups - before.wakeups,
+              after.cpuMilliseconds - before.cpuMilliseconds);
+}
+
+// Types `text` one character at a time, each when the editor waits for it;
+// adds the bytes each character brought to `counts`.
+void TypeSlowly(VtermTerminal& term, std::string_view text, std::vector<std::size_t>& counts) {
+  if (!term.WaitFor(QuestionWaiting)) Die("no question", term);
+  for (const char c : text) {
+    const Position at = term.Cursor();
     const std::size_t before = term.Received().size();
-    term.SendKeys(kAnswer.substr(i, 1));
-    const Position next{kAnswerStart.row, kAnswerStart.column + static_cast<int>(i) + 1};
-    if (!EditorWaitsAt(term, next)) Die("a typed character was not shown", term);
-    const std::size_t bytes = term.Received().size() - before;
-    most = std::max(most, bytes);
-    fewest = std::min(fewest, bytes);
+    term.SendKeys(std::string_view(&c, 1));
+    if (!EditorWaitsAt(term, {at.row, at.column + 1})) Die("a typed character was not shown", term);
+    counts.push_back(term.Received().size() - before);
   }
-  term.Pump(milliseconds(100));  // anything still on its way belongs to the last one
-  const std::size_t total = term.Received().size() - start;
-  std::printf("(a) typing %zu characters one at a time into a prompt: %zu bytes, %.2f per character "
-              "(fewest %zu, most %zu; goal at most 4, limit 1)\n",
-              kAnswer.size(), total, static_cast<double>(total) / static_cast<double>(kAnswer.size()), fewest, most);
-
-  // The same answer arriving at once, as from a paste or a fast typist.
-  VtermTerminal burst(Demo(demo, "answer"));
-  if (!EditorWaitsAt(burst, kAnswerStart)) Die("the prompt did not appear", burst);
-  const std::size_t burstStart = burst.Received().size();
-  burst.SendKeys(kAnswer);
-  if (!EditorWaitsAt(burst, {kAnswerStart.row, kAnswerStart.column + static_cast<int>(kAnswer.size())})) {
-    Die("the typed answer was not shown", burst);
-  }
-  burst.Pump(milliseconds(100));
-  const std::size_t burstTotal = burst.Received().size() - burstStart;
-  std::printf("    the same %zu characters typed ahead at once: %zu bytes, %.2f per character\n", kAnswer.size(),
-              burstTotal, static_cast<double>(burstTotal) / static_cast<double>(kAnswer.size()));
 }
 
-// Runs `scene` until it waits (`ready`), leaves it alone for `idle`, then
-// sends `keys` and returns the CPU time of the whole run.
-template <typename Ready>
-double CpuMilliseconds(const std::string& demo, const char* scene, Ready ready, milliseconds idle,
-                       std::string_view keys) {
-  VtermTerminal term(Demo(demo, scene));
-  if (!ready(term)) Die("the scene did not start waiting", term);
-  term.Pump(idle);
-  term.SendKeys(keys);
-  const auto status = term.WaitForExit();
-  if (!status) Die("the program did not end", term);
-  return static_cast<double>(status->cpuTime().count()) / 1000.0;
+// One analysis in colour: (a), (b) and (d).
+void WholeAnalysis(const char* program, long reference) {
+  VtermTerminal term(Program(program));
+  if (!term.WaitForText(12, "Color or Monochrome?") || !term.WaitFor(EditorWaiting)) Die("no colour question", term);
+  term.SendKeys("c\r");
+  if (!term.WaitForText(4, "Enter miles per week:")) Die("no panel", term);
+  std::vector<std::size_t> counts;
+  for (const std::string_view figure : kFigures) {
+    TypeSlowly(term, figure, counts);
+    term.SendKeys("\r");
+  }
+  std::size_t total = 0;
+  for (const std::size_t count : counts) total += count;
+  std::printf("(a) %zu characters typed one at a time into the figure questions: %zu bytes, %.2f per character "
+              "(fewest %zu, most %zu)\n",
+              counts.size(), total, static_cast<double>(total) / static_cast<double>(counts.size()),
+              *std::min_element(counts.begin(), counts.end()), *std::max_element(counts.begin(), counts.end()));
+
+  if (!term.WaitForText(2, "PRESS ANY KEY TO CONTINUE")) Die("no results", term);
+  term.Pump(milliseconds(200));  // past the first polls, which return at once
+  ReportIdle("(b) \"press any key\" wait", term);
+  term.SendKeys("x");
+  if (!term.WaitForText(12, "Perform another") || !term.WaitFor(EditorWaiting)) Die("no last question", term);
+  term.Pump(milliseconds(200));
+  ReportIdle("    line entry waiting", term);
+  term.SendKeys("n\r");
+  const std::optional<ExitStatus> status = term.WaitForExit();
+  if (!status || !status->IsExit(0)) Die("the program did not end", term);
+  std::printf("(d) peak memory (maximum resident set) over one analysis: %.2f MiB; the minimal C program: %.2f MiB "
+              "(goal under 2 MiB)\n",
+              static_cast<double>(status->usage.ru_maxrss) / 1024.0, static_cast<double>(reference) / 1024.0);
 }
 
-void IdleCpu(const std::string& demo, const char* what, const char* scene,
-             bool (*ready)(VtermTerminal&), std::string_view keys) {
-  const double waited = CpuMilliseconds(demo, scene, ready, kIdle, keys);
-  const double baseline = CpuMilliseconds(demo, scene, ready, milliseconds(0), keys);
-  std::printf("%s, %lld s with no key: %.1f ms CPU (user+sys) for the whole run; %.1f ms for the same run "
-              "without the wait; the wait itself about %.1f ms (goal under 50 ms)\n",
-              what, static_cast<long long>(kIdle.count() / 1000), waited, baseline, waited - baseline);
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double Milliseconds(Clock::duration duration) {
+  return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// Start to the colour question, drawn and waiting.
+double ProgramStart(const char* program) {
+  const auto start = Clock::now();
+  VtermTerminal term(Program(program));
+  if (!term.WaitForText(12, "Color or Monochrome?") || !term.WaitFor(EditorWaiting)) Die("no colour question", term);
+  return Milliseconds(Clock::now() - start);
+}
+
+// Start to the reference's whole frame; `peak` gets its peak memory in KiB.
+double ReferenceStart(const char* reference, long& peak) {
+  const auto start = Clock::now();
+  VtermTerminal term(Program(reference));
+  if (!term.WaitFor([](const VtermTerminal& t) { return t.Received().size() >= kReferenceFrame; })) {
+    Die("the reference drew nothing", term);
+  }
+  const double elapsed = Milliseconds(Clock::now() - start);
+  term.SendKeys("x");
+  const std::optional<ExitStatus> status = term.WaitForExit();
+  if (!status || !status->IsExit(0)) Die("the reference did not end", term);
+  peak = status->usage.ru_maxrss;
+  return elapsed;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string demo = argc > 1 ? argv[1] : KESTROVA_DEMO_PATH;
-  BytesPerTypedCharacter(demo);
-  IdleCpu(
-      demo, "(b) any-key wait (PollKey loop)", "poll",
-      [](VtermTerminal& t) { return t.WaitForText(1, "Waiting for a key"); }, "x");
-  IdleCpu(
-      demo, "    line entry waiting for a key", "answer",
-      [](VtermTerminal& t) { return EditorWaitsAt(t, kAnswerStart); }, "\rx");
+  int rounds = 21;
+  const char* path = KESTROVA_BINARY;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string_view name = argv[i];
+    if (name == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
+    if (name == "--program") path = argv[i + 1];
+  }
+  std::vector<double> program, reference;
+  long referencePeak = 0;
+  for (int i = 0; i < rounds; ++i) {
+    program.push_back(ProgramStart(path));
+    reference.push_back(ReferenceStart(KESTROVA_REFERENCE, referencePeak));
+  }
+  WholeAnalysis(path, referencePeak);
+  const double programMedian = Median(program);
+  const double referenceMedian = Median(reference);
+  std::printf("(c) start to the first frame, median of %d runs in turn: %.2f ms; the minimal C program: %.2f ms; "
+              "%.2fx (goal at most 1.5x)\n",
+              rounds, programMedian, referenceMedian, programMedian / referenceMedian);
   return 0;
 }

@@ -1,20 +1,35 @@
 #include "console/console.h"
 
+#include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "console/number_text.h"
 
 namespace kestrova::console {
 
 Console::Console(Host& host)
     : host_(host),
-      keyboard_(host, screen_),
+      output_(host, !host.stdinIsTerminal() && !host.stdoutIsTerminal()),
+      keyboard_(host, screen_, output_),
       stdinRedirected_(!host.stdinIsTerminal()),
       stdoutRedirected_(!host.stdoutIsTerminal()) {}
 
-void Console::ClearScreen() { screen_.ClearScreen(); }
+Console::~Console() { output_.Flush(); }
 
-void Console::Locate(int row, int column, Where where) { screen_.Locate(row, column, where); }
+void Console::ClearScreen() {
+  ++activity_;
+  screen_.ClearScreen();
+}
+
+void Console::Locate(int row, int column, Where where) {
+  ++activity_;
+  screen_.Locate(row, column, where);
+}
 
 void Console::SetColor(int foreground, int background, int border, Where where) {
+  ++activity_;
   screen_.SetColor(foreground, background, border, where);
 }
 
@@ -30,6 +45,7 @@ void Console::FitText(int length) {
 }
 
 void Console::WriteText(std::string_view text) {
+  ++activity_;
   if (stdoutRedirected_) {
     WriteRedirected(text);
   } else {
@@ -38,8 +54,10 @@ void Console::WriteText(std::string_view text) {
 }
 
 void Console::NewLine() {
+  ++activity_;
   if (stdoutRedirected_) {
-    WriteRedirected("\r\n");
+    output_.Write("\r\n");
+    outputColumn_ = 1;
   } else {
     screen_.NewLine();
   }
@@ -52,8 +70,9 @@ void Console::PrintText(std::string_view text) {
 }
 
 void Console::Beep() {
+  ++activity_;
   if (stdoutRedirected_) {
-    host_.WriteStdout("\a");  // a bell takes no column
+    output_.Write("\a");  // a bell takes no column
   } else {
     // Out at once: the host rings once per update, and typed-ahead answers
     // can bring several beeps before the next wait would update it.
@@ -70,18 +89,50 @@ void Console::PrintNumber(float figure) {
   PrintText({item.data(), length + 1});
 }
 
-void Console::WriteRedirected(std::string_view text) {
-  host_.WriteStdout(text);
-  for (char c : text) {
-    if (c == '\r') {
-      outputColumn_ = 1;
-    } else if (c != '\n') {
-      ++outputColumn_;
+namespace {
+
+// Whether `text` holds a carriage return or a line feed. This runs for every
+// text written to redirected output, and most hold neither: sixteen bytes are
+// looked at per step where the processor allows, the last sixteen read again
+// in part rather than byte by byte.
+bool HasLineEnd(std::string_view text) noexcept {
+#if defined(__SSE2__)
+  constexpr std::size_t kBlock = 16;
+  if (text.size() >= kBlock) {
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    const auto holds = [&](const char* at) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      return _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, carriageReturn), _mm_cmpeq_epi8(block, lineFeed))) != 0;
+    };
+    for (std::size_t at = 0; at + kBlock <= text.size(); at += kBlock) {
+      if (holds(text.data() + at)) return true;
     }
+    return holds(text.data() + text.size() - kBlock);
   }
+#endif
+  return std::any_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; });
+}
+
+}  // namespace
+
+void Console::WriteRedirected(std::string_view text) {
+  output_.Write(text);
+  if (!HasLineEnd(text)) {
+    outputColumn_ += static_cast<int>(text.size());
+    return;
+  }
+  // Only what follows the last carriage return counts; line feeds take no column.
+  const std::size_t lineEnd = text.rfind('\r');
+  if (lineEnd != std::string_view::npos) {
+    outputColumn_ = 1;
+    text.remove_prefix(lineEnd + 1);
+  }
+  outputColumn_ += static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) { return c != '\n'; }));
 }
 
 void Console::WriteTerminalText(std::string_view text) {
+  ++activity_;
   if (stdoutRedirected_) {
     WriteRedirected(text);
   } else {

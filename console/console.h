@@ -12,6 +12,7 @@
 #include "console/errors.h"
 #include "console/host.h"
 #include "console/keyboard.h"
+#include "console/output_buffer.h"
 #include "console/screen.h"
 
 namespace kestrova::console {
@@ -39,6 +40,7 @@ class Console {
   using Where = std::source_location;
 
   explicit Console(Host& host);
+  ~Console();
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
@@ -117,11 +119,16 @@ class Console {
 
   Host& host_;
   Screen screen_;
+  OutputBuffer output_;
   Keyboard keyboard_;
   const bool stdinRedirected_;
   const bool stdoutRedirected_;
   int outputColumn_ = 1;  // column of redirected standard output, for the fit rule
-  int emptyPolls_ = 0;    // PollKey calls in a row that found no key
+  int emptyPolls_ = 0;    // PollKey calls in a row that found no key, with nothing between them
+  // Counts the screen and output operations, so that PollKey sees whether
+  // anything happened since the poll before.
+  std::uint32_t activity_ = 0;
+  std::uint32_t activityAtLastPoll_ = 0;
   ModuleId module_{"        ", 0};
   bool ending_ = false;
 };

@@ -1,5 +1,3 @@
-#include <algorithm>
-#include <chrono>
 #include <optional>
 
 #include "console/console.h"
@@ -7,15 +5,13 @@
 namespace kestrova::console {
 namespace {
 
-// An any-key wait is a loop of polls. The first few empty polls in a row
-// return at once; after them, a poll that finds nothing first sleeps in the
-// kernel until input arrives or its wait runs out: 5 ms at first, doubling
-// with each empty poll up to 40 ms. A long wait then wakes about 25 times a
-// second, far below 1% of a core, and a key still ends it as soon as it
-// arrives, because the kernel wait ends with the input.
+// An any-key wait is a loop of polls with nothing else in it. The first few
+// empty polls in a row return at once; once the console has seen that many
+// with no other console operation between them, the next empty poll sleeps in
+// the kernel until a key arrives (resizes and signals are handled by the host
+// meanwhile) and returns that key. An idle wait then costs nothing, and a key
+// ends it at once.
 constexpr int kBusyPolls = 4;
-constexpr std::chrono::milliseconds kFirstIdleWait{5};
-constexpr int kIdleDoublings = 3;
 
 struct ScanRange {
   std::uint8_t first;
@@ -79,13 +75,15 @@ KeyText Console::PollKey() {
     if (!key) EndProgram();
     return KeyText{1, {static_cast<char>(key->code), 0}};
   }
+  if (activity_ != activityAtLastPoll_) emptyPolls_ = 0;
   std::optional<KeyText> text = TakeReported(keyboard_);
-  if (!text && emptyPolls_ >= kBusyPolls) {
-    keyboard_.Idle(kFirstIdleWait * (1 << std::min(emptyPolls_ - kBusyPolls, kIdleDoublings)));
+  while (!text && emptyPolls_ >= kBusyPolls) {
+    keyboard_.Idle();
     text = TakeReported(keyboard_);
   }
+  activityAtLastPoll_ = activity_;
   if (!text) {
-    if (emptyPolls_ < kBusyPolls + kIdleDoublings) ++emptyPolls_;
+    ++emptyPolls_;
     return kNoKey;
   }
   emptyPolls_ = 0;

@@ -6,7 +6,10 @@ namespace kestrova::console {
 
 void Keyboard::Fetch(std::chrono::milliseconds timeout) {
   if (ended_) return;
-  if (timeout.count() != 0) host_.Present(screen_);
+  if (timeout.count() != 0) {
+    output_.Flush();
+    host_.Present(screen_);
+  }
   switch (host_.ReadKeys(keys_, timeout)) {
     case InputStatus::kOk:
       break;
@@ -19,23 +22,19 @@ void Keyboard::Fetch(std::chrono::milliseconds timeout) {
   }
 }
 
-bool Keyboard::KeyWaiting() {
-  if (keys_.empty()) Fetch(std::chrono::milliseconds(0));
+bool Keyboard::FetchWaiting() {
+  Fetch(std::chrono::milliseconds(0));
   return !keys_.empty();
 }
 
 std::optional<Key> Keyboard::TakeKey() {
-  for (;;) {
-    if (!KeyWaiting()) return std::nullopt;
-    const Key key = keys_.front();
-    keys_.pop_front();
-    const bool secondHalfOfLineEnd = lastWasCarriageReturn_ && key.IsChar('\n');
-    lastWasCarriageReturn_ = key.IsChar('\r');
-    if (!(secondHalfOfLineEnd && !host_.stdinIsTerminal())) return key;
+  while (KeyWaiting()) {
+    if (const std::optional<Key> key = PopFront()) return key;
   }
+  return std::nullopt;
 }
 
-std::optional<Key> Keyboard::WaitKey() {
+std::optional<Key> Keyboard::WaitForKey() {
   for (;;) {
     while (keys_.empty() && !ended_) Fetch(std::chrono::milliseconds(-1));
     if (keys_.empty()) return std::nullopt;
@@ -44,14 +43,14 @@ std::optional<Key> Keyboard::WaitKey() {
   }
 }
 
-void Keyboard::Idle(std::chrono::milliseconds timeout) {
-  if (keys_.empty()) Fetch(timeout);
+void Keyboard::Idle() {
+  if (keys_.empty()) Fetch(std::chrono::milliseconds(-1));
 }
 
 void Keyboard::DiscardAll() {
   // Bytes read ahead from redirected standard input were never typed ahead by
   // anyone; they stay.
-  if (!host_.stdinIsTerminal()) return;
+  if (redirected_) return;
   host_.DiscardTypeahead();
   keys_.clear();
   // The terminal may still hold the tail of a key sequence: take it in and drop it.

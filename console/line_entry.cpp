@@ -115,11 +115,38 @@ constexpr KeyRow kKeyTable[] = {
 
 constexpr KeyRow kNoRow{Key::Kind::kUnlisted, 0, 0, kNothing, kKept};
 
-constexpr const KeyRow& FindRow(Key key) noexcept {
-  for (const KeyRow& row : kKeyTable) {
-    if (row.kind == key.kind && key.code >= row.first && key.code <= row.last) return row;
+// For every code of one kind, the first row of the key table that holds it
+// (or none), worked out when the program is compiled: a key is found with one
+// look-up instead of a walk down the table.
+constexpr std::size_t kNoRowIndex = std::size(kKeyTable);
+using RowIndex = std::array<std::uint8_t, 256>;
+static_assert(kNoRowIndex <= 255);
+
+constexpr RowIndex IndexRows(Key::Kind kind) {
+  RowIndex index{};
+  index.fill(static_cast<std::uint8_t>(kNoRowIndex));
+  for (std::size_t code = 0; code < index.size(); ++code) {
+    for (std::size_t i = 0; i < std::size(kKeyTable); ++i) {
+      const KeyRow& row = kKeyTable[i];
+      if (row.kind == kind && code >= row.first && code <= row.last) {
+        index[code] = static_cast<std::uint8_t>(i);
+        break;
+      }
+    }
   }
-  return kNoRow;
+  return index;
+}
+
+constexpr std::array<RowIndex, 3> kRowIndex{IndexRows(Key::Kind::kChar), IndexRows(Key::Kind::kScan),
+                                            IndexRows(Key::Kind::kBreak)};
+static_assert(static_cast<std::size_t>(Key::Kind::kChar) == 0 && static_cast<std::size_t>(Key::Kind::kScan) == 1 &&
+              static_cast<std::size_t>(Key::Kind::kBreak) == 2 && static_cast<std::size_t>(Key::Kind::kUnlisted) == 3);
+
+constexpr const KeyRow& FindRow(Key key) noexcept {
+  const auto kind = static_cast<std::size_t>(key.kind);
+  if (kind >= kRowIndex.size()) return kNoRow;
+  const std::size_t i = kRowIndex[kind][key.code];
+  return i == kNoRowIndex ? kNoRow : kKeyTable[i];
 }
 
 static_assert(FindRow(Key::Char(253)).action == kNothing);
@@ -173,6 +200,12 @@ LineEditor::Outcome LineEditor::Feed(Key key) {
     case kBeep: console_.Beep(); break;
   }
   return Outcome::kGoOn;
+}
+
+void LineEditor::TakeTypedAhead(Keyboard& keyboard) {
+  const auto typed = [](Key key) { return FindRow(key).action == kType; };
+  runLength_ += keyboard.TakeCharsWhile(typed, run_.data() + runLength_, kMaxTypedRun - runLength_);
+  if (runLength_ == kMaxTypedRun) PutRun();
 }
 
 LineEditor::Outcome LineEditor::Type(char ch) {
@@ -256,7 +289,7 @@ std::size_t LineEditor::WordRight() const noexcept {
 }
 
 void LineEditor::Write(std::size_t from, std::size_t to) noexcept {
-  for (std::size_t i = from; i < to; ++i) screen_.PutChar(static_cast<std::uint8_t>(text_[i]));
+  if (from < to) screen_.WriteText({text_.data() + from, to - from});
 }
 
 void LineEditor::StepBack(std::size_t steps) noexcept {
@@ -314,6 +347,7 @@ std::string EditLine(Console& console, std::source_location where) {
     const Key typed = console.stdinRedirected() && key->IsChar('\n') ? Key::Char('\r') : *key;
     switch (editor.Feed(typed)) {
       case LineEditor::Outcome::kGoOn:
+        editor.TakeTypedAhead(keyboard);
         break;
       case LineEditor::Outcome::kDone:
         Finish(console, editor);

@@ -41,6 +41,10 @@ class LineEditor {
   // Puts the typed run into the line as one block with one redisplay.
   void PutRun();
 
+  // Typed characters already waiting in `keyboard` join the typed run at
+  // once, as feeding them one by one would add them.
+  void TakeTypedAhead(Keyboard& keyboard);
+
   // Moves the cursor to the end of the line on the screen.
   void PassToEnd() noexcept { MoveTo(length_); }
 
@@ -69,11 +73,13 @@ class LineEditor {
 
   Console& console_;
   Screen& screen_;
-  std::array<char, kMaxLineLength> text_{};
+  // Only the first length_ (runLength_) characters are ever read, so the
+  // arrays are left unfilled: an editor is made for every answer.
+  std::array<char, kMaxLineLength> text_;
   std::size_t length_ = 0;
   std::size_t index_ = 0;
   bool insert_ = false;
-  std::array<char, kMaxTypedRun> run_{};
+  std::array<char, kMaxTypedRun> run_;
   std::size_t runLength_ = 0;
 };
 

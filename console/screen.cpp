@@ -61,12 +61,11 @@ void Screen::ScrollUp(int bottomRow, std::uint8_t fillAttr) noexcept {
 }
 
 void Screen::ClearScreen() noexcept {
-  for (int row = 1; row <= kScrollBottom; ++row) FillRow(row, attribute_);
-  if (functionKeyLine_) {
-    DrawFunctionKeyLine();
-  } else {
-    FillRow(kRows, attribute_);
-  }
+  // One blank row made once and copied onto every row.
+  std::array<Cell, kColumns> blankRow;
+  blankRow.fill(Cell{' ', attribute_});
+  for (auto row = grid_.begin(); row != grid_.end(); row += kColumns) std::copy(blankRow.begin(), blankRow.end(), row);
+  if (functionKeyLine_) DrawFunctionKeyLine();
   row_ = 1;
   column_ = 1;
   cursorVisible_ = false;
@@ -157,11 +156,6 @@ void Screen::StepBack() noexcept {
     --row_;
     column_ = kColumns;
   }
-}
-
-void Screen::ShowCursor(CursorShape shape) noexcept {
-  cursorVisible_ = true;
-  cursorShape_ = shape;
 }
 
 void Screen::TeletypeLineFeed() noexcept {

@@ -90,7 +90,10 @@ class Screen {
   void PutChar(std::uint8_t ch) noexcept;
   // One column left; from column 1 to column 80 of the row above.
   void StepBack() noexcept;
-  void ShowCursor(CursorShape shape) noexcept;
+  void ShowCursor(CursorShape shape) noexcept {
+    cursorVisible_ = true;
+    cursorShape_ = shape;
+  }
   void HideCursor() noexcept { cursorVisible_ = false; }
 
   // --- Terminal text --------------------------------------------------------

@@ -96,6 +96,10 @@ int OpenDisplayFor(int input) noexcept {
 
 enum class Ready { kInput, kWake, kInterrupted, kTimeout, kFailed };
 
+// Redirected input is read in large pieces, so that a batch run makes few
+// system calls.
+constexpr std::size_t kRedirectedReadSize = 64 * 1024;
+
 }  // namespace
 
 void OpenClosedStandardDescriptors() noexcept {
@@ -323,11 +327,18 @@ InputStatus TtyHost::State::ReadRedirected(std::deque<Key>& keys, std::chrono::m
     const int millis = timeout.count() == 0 ? 0 : timeout.count() < 0 ? -1 : PollMillis(deadline - now);
     switch (Wait(millis)) {
       case Ready::kInput: {
-        std::array<char, 4096> bytes{};
+        std::array<char, kRedirectedReadSize> bytes;
         const ssize_t count = ::read(options.input, bytes.data(), bytes.size());
         if (count > 0) {
-          for (ssize_t i = 0; i < count; ++i) {
-            keys.push_back(Key::Char(static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(i)])));
+          // Converted a block at a time and inserted block by block: the
+          // buffer grows a few times per read, not once per byte.
+          std::array<Key, 4096> block;
+          for (auto from = bytes.begin(); from != bytes.begin() + count;) {
+            const auto to = from + std::min<std::ptrdiff_t>(bytes.begin() + count - from, block.size());
+            const auto end = std::transform(from, to, block.begin(),
+                                            [](char byte) { return Key::Char(static_cast<std::uint8_t>(byte)); });
+            keys.insert(keys.end(), block.begin(), end);
+            from = to;
           }
           return InputStatus::kOk;
         }

@@ -88,25 +88,37 @@ TEST(PollKey, NoEchoNoCursorNoScreenChange) {
   EXPECT_TRUE(host.stdoutBytes.empty());
 }
 
-// A wait loop of polls: the first empty polls return at once, later ones wait
-// in the kernel for a short while, and a key arriving during that wait is
-// returned by the poll that waited.
-TEST(PollKey, EmptyPollsStartToWaitInTheKernelAndAKeyEndsTheWait) {
+// A wait loop of polls: the first empty polls return at once; then a poll
+// sleeps with no time limit until a key arrives and returns that key.
+TEST(PollKey, ALoopOfEmptyPollsSleepsUntilAKey) {
   MemoryHost host;
   Console console(host);
-  for (int i = 0; i < 50; ++i) ASSERT_EQ(console.PollKey(), kNoKey);
-  ASSERT_FALSE(host.timedWaits.empty());
-  EXPECT_LT(host.timedWaits.size(), 50u) << "the first empty polls do not wait";
-  for (auto wait : host.timedWaits) EXPECT_GT(wait.count(), 0);
-
   host.onWait = [](MemoryHost& h) { h.Type("k"); };
-  EXPECT_EQ(console.PollKey().view(), "k");
-  host.onWait = nullptr;
+  int emptyPolls = 0;
+  KeyText key;
+  while ((key = console.PollKey()).empty()) ASSERT_LT(++emptyPolls, 50);
+  EXPECT_EQ(key.view(), "k");
+  EXPECT_GT(emptyPolls, 0) << "the first empty polls do not wait";
+  EXPECT_EQ(host.untimedWaits, 1);
+  EXPECT_TRUE(host.timedWaits.empty()) << "no wait with a time limit, so no wake-ups while idle";
 
   // The key starts a new run of polls that return at once.
-  const std::size_t waits = host.timedWaits.size();
+  host.onWait = nullptr;
   EXPECT_EQ(console.PollKey(), kNoKey);
-  EXPECT_EQ(host.timedWaits.size(), waits);
+  EXPECT_EQ(host.untimedWaits, 1);
+}
+
+// Polls with other work on the screen between them are no idle loop: each
+// returns at once, however many come.
+TEST(PollKey, PollsBetweenScreenWorkNeverSleep) {
+  MemoryHost host;
+  Console console(host);
+  for (int i = 0; i < 50; ++i) {
+    console.WriteText(".");
+    ASSERT_EQ(console.PollKey(), kNoKey);
+  }
+  EXPECT_EQ(host.untimedWaits, 0);
+  EXPECT_TRUE(host.timedWaits.empty());
 }
 
 TEST(PollKey, RedirectedInputGivesOneByteEachThenEndsTheProgram) {

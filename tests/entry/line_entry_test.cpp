@@ -353,6 +353,29 @@ TEST(EditLine, RedirectedInputEndingInsideALineIsFatal) {
   }
 }
 
+// In a batch run the output is gathered, but all of it reaches the host
+// before the program waits for input, so that a reader on a pipe sees the
+// prompt it is to answer.
+TEST(InputText, BatchOutputReachesTheHostBeforeEachWait) {
+  MemoryHost host;
+  host.stdinTerminal = false;
+  host.stdoutTerminal = false;
+  Console console(host);
+  std::vector<std::string> seen;
+  host.onWait = [&seen](MemoryHost& h) {
+    seen.push_back(h.stdoutBytes);
+    if (seen.size() == 1) h.Type("bob\r");
+  };
+  (void)console.Run([](Console& con) {
+    std::string answer;
+    con.InputText("Name? ", answer);
+    con.InputText("Age? ", answer);  // the input ends here
+  });
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], "Name? ");
+  EXPECT_EQ(seen[1], "Name? bob\r\nAge? ");
+}
+
 TEST(InputText, RedirectedOutputShowsEachAnswerAfterItsPrompt) {
   MemoryHost host;
   host.stdoutTerminal = false;

@@ -153,6 +153,36 @@ TEST(Console, RedirectedOutputCountsItsOwnColumns) {
   EXPECT_EQ(console.screen().RowText(10), std::string(80, ' ')) << "redirected text never reaches the display";
 }
 
+// Texts holding their own line ends: the column after them, worked out by
+// hand, decides whether a text that follows fits on the row.
+TEST(Console, RedirectedColumnsFollowLineEndsInsideTexts) {
+  struct Case {
+    std::string text;
+    int columnAfter;
+  };
+  const Case cases[] = {
+      {"ab\rcd", 3},
+      {"abc\n", 4},
+      {"0123456789abcdef\rxyz", 4},       // the return among the last bytes of a longer text
+      {"0123456789abcdefghij\n", 21},     // a line feed takes no column
+      {"\r\n" + std::string(30, 'a'), 31},
+      {"x\ry\n\nz", 3},
+      {std::string(40, 'a'), 41},
+  };
+  for (const Case& c : cases) {
+    for (const int extra : {0, 1}) {
+      MemoryHost host;
+      host.stdoutTerminal = false;
+      Console console(host);
+      console.WriteText(c.text);
+      const std::string next(static_cast<std::size_t>(kColumns + 1 - c.columnAfter + extra), 'x');
+      console.PrintText(next);
+      const std::string expected = c.text + (extra == 1 ? "\r\n" : "") + next + "\r\n";
+      EXPECT_EQ(host.stdoutBytes, expected) << "after " << ::testing::PrintToString(c.text) << ", " << extra;
+    }
+  }
+}
+
 TEST(Console, BeepOnTheTerminalLeavesTheCursor) {
   MemoryHost host;
   Console console(host);

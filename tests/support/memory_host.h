@@ -33,6 +33,7 @@ class MemoryHost : public console::Host {
   int restores = 0;
   std::vector<std::chrono::milliseconds> sleeps;
   std::vector<std::chrono::milliseconds> timedWaits;  // reads whose time ran out with nothing typed
+  int untimedWaits = 0;  // reads that would wait with no time limit and found nothing typed yet
 
   // Types characters one key each.
   void Type(std::string_view text) {
@@ -46,6 +47,7 @@ class MemoryHost : public console::Host {
   void Bell() override { ++bells; }
 
   console::InputStatus ReadKeys(std::deque<console::Key>& keys, std::chrono::milliseconds timeout) override {
+    if (typed.empty() && timeout.count() < 0) ++untimedWaits;
     if (typed.empty() && timeout.count() != 0 && onWait) onWait(*this);
     if (typed.empty()) {
       if (timeout.count() > 0) timedWaits.push_back(timeout);
