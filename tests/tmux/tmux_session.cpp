@@ -104,6 +104,16 @@ void TmuxSession::SendKeys(const std::vector<std::string>& keys) {
 
 void TmuxSession::SendText(std::string_view text) { Tmux({"send-keys", "-l", std::string(text)}); }
 
+void TmuxSession::SendBytes(std::string_view bytes) {
+  std::vector<std::string> command{"send-keys", "-H"};
+  constexpr std::string_view kHex = "0123456789abcdef";
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    command.push_back({kHex[byte >> 4], kHex[byte & 15u]});
+  }
+  Tmux(command);
+}
+
 std::string TmuxSession::Capture() { return Tmux({"capture-pane", "-p"}); }
 
 std::string TmuxSession::CaptureWithAttributes() { return Tmux({"capture-pane", "-p", "-e"}); }

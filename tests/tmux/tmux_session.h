@@ -8,6 +8,7 @@
 //   ASSERT_TRUE(tmux.WaitForText("Color or Monochrome")) << tmux.Capture();
 //   tmux.SendText("c");              // literal characters (send-keys -l)
 //   tmux.SendKeys({"KP2", "KPEnter"});  // tmux key names: Enter, Left, S-Left, C-c, F1, KP0 ...
+//   tmux.SendBytes("\x1b[200~");     // raw bytes, escape sequences included
 //   EXPECT_EQ(tmux.Cells(4, 7, 21), "Enter miles per week:");
 //   const TmuxSession::Position at = tmux.Cursor();  // row and column from 1
 //   const std::optional<int> status = tmux.WaitForExit();
@@ -56,6 +57,8 @@ class TmuxSession {
   void SendKeys(const std::vector<std::string>& keys);
   // Types the text as it stands, character by character.
   void SendText(std::string_view text);
+  // Writes the bytes to the program as they stand (send-keys -H).
+  void SendBytes(std::string_view bytes);
 
   // The pane's rows as text, one line each, trailing blanks dropped.
   std::string Capture();
