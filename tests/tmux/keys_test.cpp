@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/tmux/tmux_session.h"
 
@@ -47,6 +49,21 @@ TEST(Keypad, PointAndDigitsTypeAFraction) {
   tmux.SendKeys({"KP1", "KP.", "KP5", "KPEnter"});
   EXPECT_TRUE(tmux.WaitForTextAt(4, 7, "Enter average fuel price per gallon")) << tmux.Capture();
   EXPECT_TRUE(tmux.WaitForTextAt(5, 22, " 1.5 ")) << tmux.Capture();
+}
+
+// The harness reads the ending the shell would see.
+TEST(Harness, ReportsTheExitStatusAndTheSignal) {
+  struct Case {
+    std::vector<std::string> command;
+    int status;
+  };
+  for (const Case& c : {Case{{"sh", "-c", "exit 3"}, 3}, Case{{"sh", "-c", "kill -TERM $$"}, 128 + 15}}) {
+    TmuxSession::Options options;
+    options.command = c.command;
+    TmuxSession tmux(options);
+    ASSERT_TRUE(tmux.started());
+    EXPECT_EQ(tmux.WaitForExit(), c.status) << c.command.back();
+  }
 }
 
 // A Left arrow whose bytes arrive 80 ms apart, with ESCDELAY=300: the cursor

@@ -163,16 +163,14 @@ bool TmuxSession::WaitForCursor(Position at, std::chrono::milliseconds limit) {
 std::optional<int> TmuxSession::WaitForExit(std::chrono::milliseconds limit) {
   std::optional<int> status;
   Poll(limit, [&] {
-    std::istringstream reply(Tmux({"display-message", "-p", "#{pane_dead} #{pane_dead_status} #{pane_dead_signal}"}));
-    int dead = 0;
-    if (!(reply >> dead) || dead == 0) return false;
-    std::string exitStatus, signal;
-    reply >> exitStatus >> signal;
-    if (!signal.empty()) {
-      status = 128 + std::atoi(signal.c_str());
-    } else {
-      status = std::atoi(exitStatus.c_str());
-    }
+    // "dead:status:signal", where one of status and signal is empty.
+    const std::string reply = Tmux({"display-message", "-p", "#{pane_dead}:#{pane_dead_status}:#{pane_dead_signal}"});
+    if (!reply.starts_with("1:")) return false;
+    const std::size_t colon = reply.find(':', 2);
+    if (colon == std::string::npos) return false;
+    const std::string exitStatus = reply.substr(2, colon - 2);
+    const std::string signal = reply.substr(colon + 1);
+    status = exitStatus.empty() ? 128 + std::atoi(signal.c_str()) : std::atoi(exitStatus.c_str());
     return true;
   });
   return status;
