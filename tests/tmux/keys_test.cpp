@@ -51,6 +51,17 @@ TEST(Keypad, PointAndDigitsTypeAFraction) {
   EXPECT_TRUE(tmux.WaitForTextAt(5, 22, " 1.5 ")) << tmux.Capture();
 }
 
+// Shift with a cursor key moves as the plain key does.
+TEST(Keys, ShiftWithCursorKeysMoves) {
+  TmuxSession tmux(Worksheet());
+  ASSERT_TRUE(tmux.started());
+  PassColourQuestion(tmux);
+  tmux.SendText("12");
+  ASSERT_TRUE(tmux.WaitForTextAt(4, kAnswerColumn, "12")) << tmux.Capture();
+  tmux.SendKeys({"S-Left", "3", "S-Home", "9", "S-End", "4"});
+  EXPECT_TRUE(tmux.WaitForTextAt(4, kAnswerColumn, "934 ")) << tmux.Capture();
+}
+
 // The harness reads the ending the shell would see.
 TEST(Harness, ReportsTheExitStatusAndTheSignal) {
   struct Case {
