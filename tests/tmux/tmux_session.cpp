@@ -86,9 +86,15 @@ TmuxSession::TmuxSession(Options options) : options_(std::move(options)), socket
   Tmux(start);
   started_ = Tmux({"display-message", "-p", "#{pane_width}x#{pane_height}"}) ==
              std::to_string(options_.width) + "x" + std::to_string(options_.height) + "\n";
+  socketPath_ = Tmux({"display-message", "-p", "#{socket_path}"});
+  if (!socketPath_.empty() && socketPath_.back() == '\n') socketPath_.pop_back();
 }
 
-TmuxSession::~TmuxSession() { Tmux({"kill-server"}); }
+// The server leaves its socket file behind; it goes too.
+TmuxSession::~TmuxSession() {
+  Tmux({"kill-server"});
+  if (!socketPath_.empty()) ::unlink(socketPath_.c_str());
+}
 
 std::string TmuxSession::Tmux(const std::vector<std::string>& arguments) {
   std::vector<std::string> full{"-L", socket_, "-f", "/dev/null"};

@@ -1,7 +1,8 @@
 // A program run in a pane of a private tmux server, for end-to-end tests of
 // what a user of tmux sees. Each session starts its own server on a socket
 // of its own (tmux -L kestrova-test-<pid>-<n>, no configuration file, no
-// status line) and kills only that server when it goes.
+// status line) and kills only that server, and removes its socket, when it
+// goes.
 //
 //   TmuxSession tmux({.command = {KESTROVA_PROGRAM_PATH},
 //                     .environment = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}}});
@@ -87,6 +88,7 @@ class TmuxSession {
  private:
   Options options_;
   std::string socket_;
+  std::string socketPath_;
   bool started_ = false;
 };
 
