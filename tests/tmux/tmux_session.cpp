@@ -29,6 +29,7 @@ std::string RunTmux(const std::vector<std::string>& arguments) {
     const int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, STDIN_FILENO);
     ::dup2(null, STDERR_FILENO);
+    ::unsetenv("TMUX");  // tests run from inside a tmux session start no nested client
     std::vector<char*> argv;
     static char tmux[] = "tmux";
     argv.push_back(tmux);
