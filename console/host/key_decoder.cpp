@@ -11,7 +11,9 @@
 // - When the wait for the rest runs out, the bytes stand for themselves: a
 //   lone Esc is the Esc key, Esc [ is Alt-[ (no scan code), Esc O is Alt-O.
 // - Inside a bracketed paste only characters are typed: CR, LF and CR LF
-//   each type Enter, Tab stays Tab, every other key is dropped.
+//   each type Enter, Tab stays Tab, every other key is dropped. A paste ends
+//   at its end marker, or when input pauses (a lost marker, or a terminal
+//   left in paste mode by an earlier program).
 #include "console/host/key_decoder.h"
 
 #include <algorithm>
@@ -123,12 +125,13 @@ Outcome ClassifyCsi(std::string_view sequence, unsigned modifiers) noexcept {
   return Resolve(sequence, modifiers);
 }
 
-// ESC O and one byte; older terminals put a modifier number before it.
+// ESC O and one byte; some terminals put a modifier number (or 1 ; and the
+// number) before it.
 Outcome ClassifySs3(std::string_view sequence, unsigned modifiers) noexcept {
   const char last = sequence.back();
   if (sequence.size() == 2) return Wait();
   if (IsControl(last)) return Broken();
-  if (IsDigit(last)) return Wait();
+  if (IsDigit(last) || last == ';') return Wait();
   if (sequence.size() == 3) return Complete(Key::Unlisted());
   return Resolve(sequence, modifiers);
 }
@@ -154,7 +157,8 @@ Outcome Classify(std::string_view sequence, unsigned modifiers = 0) noexcept {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(bool utf8) noexcept : utf8_(utf8) {}
+KeyDecoder::KeyDecoder(bool utf8, std::chrono::milliseconds escWait) noexcept
+    : utf8_(utf8), esc_wait_(std::clamp(escWait, std::chrono::milliseconds::zero(), kMaxEscWait)) {}
 
 void KeyDecoder::Feed(std::string_view bytes, std::deque<Key>& keys) {
   for (char byte : bytes) Decode(static_cast<std::uint8_t>(byte), keys);
@@ -170,6 +174,21 @@ void KeyDecoder::Timeout(std::deque<Key>& keys) {
   }
   Settle({buffer_, length_}, keys);
   length_ = 0;
+}
+
+std::optional<std::chrono::milliseconds> KeyDecoder::quietLimit() const noexcept {
+  if (pending()) return pasting_ ? std::min(esc_wait_, kPasteQuiet) : esc_wait_;
+  if (pasting_) return kPasteQuiet;
+  return {};
+}
+
+void KeyDecoder::Quiet(std::chrono::steady_clock::duration quiet, std::deque<Key>& keys) {
+  if (pasting_ && quiet >= kPasteQuiet) {
+    Timeout(keys);  // what came inside the paste is settled as pasted
+    pasting_ = false;
+  } else if (pending() && quiet >= esc_wait_) {
+    Timeout(keys);
+  }
 }
 
 void KeyDecoder::Decode(std::uint8_t byte, std::deque<Key>& keys) {
@@ -271,6 +290,16 @@ bool KeyDecoder::KeepInPaste(Key& key) noexcept {
     return !after_cr;
   }
   return key.code >= 32 || key.code == 9 || key.code == 13;
+}
+
+std::chrono::milliseconds EscWaitFor(const char* escdelay) noexcept {
+  if (escdelay == nullptr || *escdelay == '\0') return KeyDecoder::kEscWait;
+  long long millis = 0;
+  for (const char* digit = escdelay; *digit != '\0'; ++digit) {
+    if (*digit < '0' || *digit > '9') return KeyDecoder::kEscWait;
+    millis = std::min<long long>(millis * 10 + (*digit - '0'), KeyDecoder::kMaxEscWait.count());
+  }
+  return std::chrono::milliseconds(millis);
 }
 
 }  // namespace kestrova::console::host

@@ -1,10 +1,12 @@
 // Turns the bytes a terminal sends into keys. It is pushed bytes and told
-// when the wait for the rest of a sequence ran out; it never reads or sleeps.
+// how long input has been quiet since the last of them; it never reads or
+// sleeps.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string_view>
 
 #include "console/keys.h"
@@ -13,12 +15,19 @@ namespace kestrova::console::host {
 
 class KeyDecoder {
  public:
-  // How long a lone Esc waits for the rest of a sequence: short enough that
-  // nobody notices it, long enough for a sequence split by a slow link.
+  // How long a lone Esc waits for the rest of a sequence unless told
+  // otherwise: short enough that nobody notices it, long enough for a
+  // sequence split by most links.
   static constexpr std::chrono::milliseconds kEscWait{25};
+  static constexpr std::chrono::milliseconds kMaxEscWait{5000};
+  // A bracketed paste whose end marker never comes ends when input pauses
+  // this long: a terminal sends a paste without pauses.
+  static constexpr std::chrono::milliseconds kPasteQuiet{100};
 
   // `utf8`: the terminal sends UTF-8 (else one byte per character, Latin-1).
-  explicit KeyDecoder(bool utf8) noexcept;
+  explicit KeyDecoder(bool utf8, std::chrono::milliseconds escWait = kEscWait) noexcept;
+
+  std::chrono::milliseconds escWait() const noexcept { return esc_wait_; }
 
   // Feeds bytes as they arrived; every key they complete is appended to `keys`.
   void Feed(std::string_view bytes, std::deque<Key>& keys);
@@ -26,9 +35,19 @@ class KeyDecoder {
   // True when the bytes fed so far end inside a possible sequence.
   bool pending() const noexcept;
 
-  // No further byte came within kEscWait: the pending bytes are taken as they
-  // stand (a lone Esc becomes the Esc key).
+  // The pending bytes are taken as they stand now (a lone Esc becomes the
+  // Esc key).
   void Timeout(std::deque<Key>& keys);
+
+  // How long input may stay quiet after the last byte before the decoder
+  // must be told (Quiet): the Esc wait inside an unfinished sequence, else
+  // the pause that ends a paste inside a paste; nothing otherwise.
+  std::optional<std::chrono::milliseconds> quietLimit() const noexcept;
+
+  // No byte has come for `quiet` since the last one: an unfinished sequence
+  // is settled once that is the Esc wait or more, and a paste ends once it
+  // is kPasteQuiet or more.
+  void Quiet(std::chrono::steady_clock::duration quiet, std::deque<Key>& keys);
 
  private:
   // An escape sequence longer than this is swallowed up to its final byte.
@@ -43,6 +62,7 @@ class KeyDecoder {
   bool KeepInPaste(Key& key) noexcept;
 
   bool utf8_;
+  std::chrono::milliseconds esc_wait_;
   // A UTF-8 character in the making: its bits so far, the continuation bytes
   // still missing and the range the next one must fall in.
   char32_t utf8_value_ = 0;
@@ -57,5 +77,10 @@ class KeyDecoder {
   bool pasting_ = false;     // between the bracketed paste markers
   bool paste_after_cr_ = false;
 };
+
+// The Esc wait the ESCDELAY environment variable asks for (its value, or
+// null when unset): milliseconds, at most kMaxEscWait; kEscWait when unset
+// or not a number.
+std::chrono::milliseconds EscWaitFor(const char* escdelay) noexcept;
 
 }  // namespace kestrova::console::host

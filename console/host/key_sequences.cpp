@@ -21,22 +21,41 @@ constexpr PcKey kF1 = FunctionKey(1), kF2 = FunctionKey(2), kF3 = FunctionKey(3)
 constexpr PcKey kF5 = FunctionKey(5), kF6 = FunctionKey(6), kF7 = FunctionKey(7), kF8 = FunctionKey(8);
 constexpr PcKey kF9 = FunctionKey(9), kF10 = FunctionKey(10), kF11 = FunctionKey(11), kF12 = FunctionKey(12);
 
-constexpr PcKey kHome{S(scan::kHome), kNo, S(scan::kCtrlHome), kNo};
-constexpr PcKey kUp{S(scan::kUp), kNo, kNo, kNo};
-constexpr PcKey kPgUp{S(scan::kPgUp), kNo, S(scan::kCtrlPgUp), kNo};
-constexpr PcKey kLeft{S(scan::kLeft), kNo, S(scan::kCtrlLeft), kNo};
-constexpr PcKey kRight{S(scan::kRight), kNo, S(scan::kCtrlRight), kNo};
-constexpr PcKey kEnd{S(scan::kEnd), kNo, S(scan::kCtrlEnd), kNo};
-constexpr PcKey kDown{S(scan::kDown), kNo, kNo, kNo};
-constexpr PcKey kPgDn{S(scan::kPgDn), kNo, S(scan::kCtrlPgDn), kNo};
-constexpr PcKey kIns{S(scan::kIns), kNo, kNo, kNo};
-constexpr PcKey kDel{S(scan::kDel), kNo, kNo, kNo};
+// Shift with a cursor or editing key gives the plain key, as on a PC.
+constexpr PcKey kHome{S(scan::kHome), S(scan::kHome), S(scan::kCtrlHome), kNo};
+constexpr PcKey kUp{S(scan::kUp), S(scan::kUp), kNo, kNo};
+constexpr PcKey kPgUp{S(scan::kPgUp), S(scan::kPgUp), S(scan::kCtrlPgUp), kNo};
+constexpr PcKey kLeft{S(scan::kLeft), S(scan::kLeft), S(scan::kCtrlLeft), kNo};
+constexpr PcKey kRight{S(scan::kRight), S(scan::kRight), S(scan::kCtrlRight), kNo};
+constexpr PcKey kEnd{S(scan::kEnd), S(scan::kEnd), S(scan::kCtrlEnd), kNo};
+constexpr PcKey kDown{S(scan::kDown), S(scan::kDown), kNo, kNo};
+constexpr PcKey kPgDn{S(scan::kPgDn), S(scan::kPgDn), S(scan::kCtrlPgDn), kNo};
+constexpr PcKey kIns{S(scan::kIns), S(scan::kIns), kNo, kNo};
+constexpr PcKey kDel{S(scan::kDel), S(scan::kDel), kNo, kNo};
 constexpr PcKey kTab{Key::Char(9), S(scan::kShiftTab), kNo, kNo};
 // Pause/Break: Ctrl-Break on a PC; a terminal's Pause key is the one key
 // left that can stand for it, whatever modifiers are held.
 constexpr PcKey kPause{Key::Break(), Key::Break(), Key::Break(), Key::Break()};
 constexpr PcKey kPrintScreen{kNo, kNo, S(scan::kCtrlPrtSc), kNo};
 constexpr PcKey kNoKey{kNo, kNo, kNo, kNo};
+
+// The numeric keypad as a PC gives it with Num Lock on: a digit or the point
+// alone; with Shift the cursor or editing key printed on it, with Ctrl that
+// key's Ctrl form; Alt with a keypad key gives no key (on a PC it makes up a
+// character code from several digits). Enter is Enter, with Ctrl the line
+// feed; the operators are their characters. The keypad's equals sign, which
+// a PC lacks, is the main keyboard's.
+constexpr Key C(char c) noexcept { return Key::Char(static_cast<std::uint8_t>(c)); }
+constexpr PcKey Keypad(char c, PcKey printed) noexcept { return {C(c), printed.plain, printed.ctrl, kNo}; }
+constexpr PcKey Operator(char c) noexcept { return {C(c), C(c), kNo, kNo}; }
+constexpr PcKey kKeypad0 = Keypad('0', kIns), kKeypad1 = Keypad('1', kEnd), kKeypad2 = Keypad('2', kDown);
+constexpr PcKey kKeypad3 = Keypad('3', kPgDn), kKeypad4 = Keypad('4', kLeft), kKeypad5 = Keypad('5', kNoKey);
+constexpr PcKey kKeypad6 = Keypad('6', kRight), kKeypad7 = Keypad('7', kHome), kKeypad8 = Keypad('8', kUp);
+constexpr PcKey kKeypad9 = Keypad('9', kPgUp), kKeypadPoint = Keypad('.', kDel);
+constexpr PcKey kKeypadEnter{C('\r'), C('\r'), C('\n'), kNo};
+constexpr PcKey kKeypadPlus = Operator('+'), kKeypadMinus = Operator('-');
+constexpr PcKey kKeypadTimes = Operator('*'), kKeypadSlash = Operator('/');
+constexpr PcKey kKeypadEquals{C('='), C('='), kNo, S(scan::kAltEquals)};
 
 constexpr unsigned kShift = modifier::kShift;
 constexpr unsigned kCtrl = modifier::kCtrl;
@@ -90,6 +109,22 @@ constexpr KeySequence kSequences[] = {
     // The kitty keyboard protocol's Pause and Print Screen, which some
     // terminals send even when the protocol was not asked for
     {"\x1b[57362u", kPause}, {"\x1b[57361u", kPrintScreen},
+    // The numeric keypad in application mode
+    {"\x1bOp", kKeypad0}, {"\x1bOq", kKeypad1}, {"\x1bOr", kKeypad2}, {"\x1bOs", kKeypad3},
+    {"\x1bOt", kKeypad4}, {"\x1bOu", kKeypad5}, {"\x1bOv", kKeypad6}, {"\x1bOw", kKeypad7},
+    {"\x1bOx", kKeypad8}, {"\x1bOy", kKeypad9}, {"\x1bOn", kKeypadPoint}, {"\x1bOM", kKeypadEnter},
+    {"\x1bOk", kKeypadPlus}, {"\x1bOm", kKeypadMinus}, {"\x1bOj", kKeypadTimes}, {"\x1bOo", kKeypadSlash},
+    {"\x1bOX", kKeypadEquals},
+    // The kitty keyboard protocol's keypad keys, digits first
+    {"\x1b[57399u", kKeypad0}, {"\x1b[57400u", kKeypad1}, {"\x1b[57401u", kKeypad2},
+    {"\x1b[57402u", kKeypad3}, {"\x1b[57403u", kKeypad4}, {"\x1b[57404u", kKeypad5},
+    {"\x1b[57405u", kKeypad6}, {"\x1b[57406u", kKeypad7}, {"\x1b[57407u", kKeypad8},
+    {"\x1b[57408u", kKeypad9}, {"\x1b[57409u", kKeypadPoint}, {"\x1b[57410u", kKeypadSlash},
+    {"\x1b[57411u", kKeypadTimes}, {"\x1b[57412u", kKeypadMinus}, {"\x1b[57413u", kKeypadPlus},
+    {"\x1b[57414u", kKeypadEnter}, {"\x1b[57415u", kKeypadEquals},
+    {"\x1b[57417u", kLeft}, {"\x1b[57418u", kRight}, {"\x1b[57419u", kUp}, {"\x1b[57420u", kDown},
+    {"\x1b[57421u", kPgUp}, {"\x1b[57422u", kPgDn}, {"\x1b[57423u", kHome}, {"\x1b[57424u", kEnd},
+    {"\x1b[57425u", kIns}, {"\x1b[57426u", kDel},
     // Bracketed paste
     {"\x1b[200~", kNoKey, 0, SequenceEffect::kPasteStart},
     {"\x1b[201~", kNoKey, 0, SequenceEffect::kPasteEnd},
@@ -172,6 +207,7 @@ std::optional<PlainForm> StripCsi(std::string_view parameters, char final_byte) 
 }
 
 std::optional<PlainForm> StripSs3(std::string_view digits, char final_byte) {
+  if (digits.starts_with("1;")) digits.remove_prefix(2);  // ESC O 1 ; m X
   const auto parameter = ReadModifier(digits);
   if (!parameter || parameter->release) return {};
   PlainForm form = Form("\x1bO", "", final_byte);

@@ -86,9 +86,10 @@ struct PlainForm {
 };
 
 // ESC [ n ; m ~ and ESC [ n ; m u become ESC [ n ~ and ESC [ n u; ESC [ 1 ; m X
-// (X a capital letter) becomes ESC O X, the form of the key without modifiers in
-// application mode; ESC O m X becomes ESC O X. `m` may carry the kitty
-// protocol's event type as ESC [ n ; m : e. Empty for any other sequence.
+// (X a capital letter: keypad Enter and equals among them) becomes ESC O X, the
+// form of the key without modifiers in application mode; ESC O m X and
+// ESC O 1 ; m X become ESC O X. `m` may carry the kitty protocol's event type
+// as ESC [ n ; m : e. Empty for any other sequence.
 std::optional<PlainForm> StripModifier(std::string_view sequence) noexcept;
 
 // The key that Esc followed by `byte` stands for: Alt with that key. Letters

@@ -164,7 +164,8 @@ TtyHost::State::State(TtyHostOptions chosen)
     ownsDisplayFd = displayFd >= 0;
   }
   if (displayFd >= 0) renderer.Resize(QuerySize(displayFd));
-  decoder.emplace(traits.utf8);
+  decoder.emplace(traits.utf8, EscWaitFor(options.environment ? options.environment("ESCDELAY")
+                                                              : std::getenv("ESCDELAY")));
   record.displayFd = displayFd;
   SetOutput(record, options.output);
   if (inputIsTerminal) RecordModes(record, options.input);
@@ -282,14 +283,15 @@ InputStatus TtyHost::State::ReadTerminal(std::deque<Key>& keys, std::chrono::mil
     HandleWakeups();
     if (lost) return InputStatus::kTerminalLost;
     const auto now = Clock::now();
-    if (decoder->pending() && now - lastByte >= KeyDecoder::kEscWait) decoder->Timeout(keys);
+    const auto quiet = now - lastByte;
+    if (const auto limit = decoder->quietLimit(); limit && quiet >= *limit) decoder->Quiet(quiet, keys);
     if (keys.size() > before) return InputStatus::kOk;
     if (timeout.count() > 0 && now >= deadline) return InputStatus::kOk;
 
     int millis = timeout.count() == 0 ? 0 : timeout.count() < 0 ? -1 : PollMillis(deadline - now);
-    if (decoder->pending() && millis != 0) {
-      const int escMillis = PollMillis(lastByte + KeyDecoder::kEscWait - now);
-      millis = millis < 0 ? escMillis : std::min(millis, escMillis);
+    if (const auto limit = decoder->quietLimit(); limit && millis != 0) {
+      const int quietMillis = PollMillis(lastByte + *limit - now);
+      millis = millis < 0 ? quietMillis : std::min(millis, quietMillis);
     }
     switch (Wait(millis)) {
       case Ready::kInput: {
@@ -386,7 +388,7 @@ InputStatus TtyHost::ReadKeys(std::deque<Key>& keys, std::chrono::milliseconds t
 void TtyHost::DiscardTypeahead() {
   State& state = *state_;
   if (state.inputIsTerminal) DiscardTypedInput(state.options.input);
-  state.decoder.emplace(state.traits.utf8);
+  state.decoder.emplace(state.traits.utf8, state.decoder->escWait());
 }
 
 void TtyHost::Sleep(std::chrono::milliseconds duration) {

@@ -90,7 +90,7 @@ const std::vector<Case>& SequenceCases() {
       {"\x1b[6;5~", {Sc(scan::kCtrlPgDn)}},
       {"\x1b[1;6D", {Sc(scan::kCtrlLeft)}},  // Ctrl-Shift: Ctrl wins, as on a PC
       {"\x1b[1;5A", {kNo}},                   // Ctrl-Up
-      {"\x1b[1;2A", {kNo}},                   // Shift-Up
+      {"\x1b[1;2A", {Sc(scan::kUp)}},         // Shift-Up: Up, as on a PC
       {"\x1b[1;3D", {kNo}},                   // Alt-Left
       {"\x1b[3;5~", {kNo}},                   // Ctrl-Del
       {"\x1b[Z", {Sc(scan::kShiftTab)}},
@@ -126,7 +126,7 @@ const std::vector<Case>& SequenceCases() {
       // rxvt
       {"\x1b[7~", {Sc(scan::kHome)}},
       {"\x1b[8~", {Sc(scan::kEnd)}},
-      {"\x1b[a", {kNo}},
+      {"\x1b[a", {Sc(scan::kUp)}},
       {"\x1bOd", {Sc(scan::kCtrlLeft)}},
       {"\x1bOc", {Sc(scan::kCtrlRight)}},
       {"\x1bOa", {kNo}},
@@ -135,7 +135,7 @@ const std::vector<Case>& SequenceCases() {
       {"\x1b[7^", {Sc(scan::kCtrlHome)}},
       {"\x1b[8^", {Sc(scan::kCtrlEnd)}},
       {"\x1b[8@", {Sc(scan::kCtrlEnd)}},
-      {"\x1b[2$", {kNo}},
+      {"\x1b[2$", {Sc(scan::kIns)}},
       {"\x1b[11^", {Sc(scan::kCtrlF1)}},
       {"\x1b[24^", {Sc(scan::kCtrlF12)}},
       {"\x1b[23$", {Sc(scan::kShiftF11)}},
@@ -186,8 +186,8 @@ const std::vector<Case>& SequenceCases() {
       {"\x1b[0;5A", {kNo}},
       {"\x1b[5;0~", {kNo}},
       {"\x1b[1 q", {kNo}},
-      {"\x1bOx", {kNo}},
-      {"\x1bO5x", {kNo}},
+      {"\x1bOz", {kNo}},
+      {"\x1bO5z", {kNo}},
       {"\x1b[200;5~", {kNo}},
       // a byte that cannot continue a sequence ends it and counts by itself
       {"\x1b[12\rx", {kNo, Ch(13), Ch('x')}},
@@ -428,6 +428,139 @@ TEST(KeyDecoder, TypesABracketedPaste) {
       {"\x1b[200~x\x1b[201~\x03\n\x1b[A", {Ch('x'), Ch(3), Ch(10), Sc(scan::kUp)}},
       {"\x1b[201~\x03", {Ch(3)}},
   });
+}
+
+
+// The keypad in application mode types what the main keyboard's keys type;
+// with Shift (Num Lock on) a digit is the cursor or editing key printed on it.
+TEST(KeyDecoder, TypesTheKeypadAsThePcDoes) {
+  ExpectDecodes({
+      {"\x1bOp\x1bOq\x1bOr\x1bOs\x1bOt\x1bOu\x1bOv\x1bOw\x1bOx\x1bOy",
+       {Ch('0'), Ch('1'), Ch('2'), Ch('3'), Ch('4'), Ch('5'), Ch('6'), Ch('7'), Ch('8'), Ch('9')}},
+      {"\x1bOn\x1bOk\x1bOm\x1bOj\x1bOo\x1bOX", {Ch('.'), Ch('+'), Ch('-'), Ch('*'), Ch('/'), Ch('=')}},
+      {"\x1bOM", {Ch(13)}},
+      // with modifiers: ESC O m X, ESC O 1 ; m X, and ESC [ 1 ; m X
+      {"\x1bO2M", {Ch(13)}},
+      {"\x1bO1;2M", {Ch(13)}},
+      {"\x1b[1;2M", {Ch(13)}},
+      {"\x1bO5M", {Ch(10)}},  // Ctrl-Enter is the line feed
+      {"\x1bO1;5M", {Ch(10)}},
+      {"\x1b[1;5M", {Ch(10)}},
+      {"\x1bO3M", {kNo}},  // Alt-Enter
+      {"\x1bO2q", {Sc(scan::kEnd)}},
+      {"\x1bO1;2w", {Sc(scan::kHome)}},
+      {"\x1bO2p", {Sc(scan::kIns)}},
+      {"\x1bO2n", {Sc(scan::kDel)}},
+      {"\x1bO2u", {kNo}},  // Shift-5 has no key of its own
+      {"\x1bO5t", {Sc(scan::kCtrlLeft)}},
+      {"\x1bO1;5s", {Sc(scan::kCtrlPgDn)}},
+      {"\x1bO5x", {kNo}},  // Ctrl-Up
+      {"\x1bO3q", {kNo}},  // Alt with a keypad digit makes up a code from several
+      {"\x1bO2k", {Ch('+')}},
+      {"\x1bO5k", {kNo}},
+      {"\x1bO3X", {Sc(scan::kAltEquals)}},
+      {"\x1b[1;3X", {Sc(scan::kAltEquals)}},
+      {"\x1bO1;", {kNo}},  // cut short by the wait
+      // the kitty keyboard protocol
+      {"\x1b[57399u\x1b[57408u\x1b[57409u\x1b[57414u", {Ch('0'), Ch('9'), Ch('.'), Ch(13)}},
+      {"\x1b[57410u\x1b[57411u\x1b[57412u\x1b[57413u\x1b[57415u", {Ch('/'), Ch('*'), Ch('-'), Ch('+'), Ch('=')}},
+      {"\x1b[57400;2u\x1b[57414;5u", {Sc(scan::kEnd), Ch(10)}},
+      {"\x1b[57417u\x1b[57426u\x1b[57423;5u", {Sc(scan::kLeft), Sc(scan::kDel), Sc(scan::kCtrlHome)}},
+      {"\x1b[57427u", {kNo}},  // the 5 with Num Lock off
+  });
+}
+
+// Shift with a cursor or editing key gives the plain key; Shift-Tab and
+// Shift with a function key keep codes of their own.
+TEST(KeyDecoder, ShiftWithCursorAndEditingKeysGivesThePlainKey) {
+  ExpectDecodes({
+      {"\x1b[1;2D", {Sc(scan::kLeft)}},
+      {"\x1b[1;2C", {Sc(scan::kRight)}},
+      {"\x1b[1;2H", {Sc(scan::kHome)}},
+      {"\x1b[1;2F", {Sc(scan::kEnd)}},
+      {"\x1b[2;2~", {Sc(scan::kIns)}},
+      {"\x1b[3;2~", {Sc(scan::kDel)}},
+      {"\x1b[1;2B", {Sc(scan::kDown)}},
+      {"\x1b[5;2~", {Sc(scan::kPgUp)}},
+      {"\x1b[6;2~", {Sc(scan::kPgDn)}},
+      {"\x1b[1;2~", {Sc(scan::kHome)}},
+      {"\x1b[4;2~", {Sc(scan::kEnd)}},
+      {"\x1bO2D", {Sc(scan::kLeft)}},
+      // rxvt
+      {"\x1b[d\x1b[c\x1b[b", {Sc(scan::kLeft), Sc(scan::kRight), Sc(scan::kDown)}},
+      {"\x1b[7$\x1b[8$\x1b[3$\x1b[5$\x1b[6$", {Sc(scan::kHome), Sc(scan::kEnd), Sc(scan::kDel), Sc(scan::kPgUp), Sc(scan::kPgDn)}},
+      // Ctrl-Shift is Ctrl; Shift-Tab and Shift-F1 to Shift-F12 are their own
+      {"\x1b[1;6H", {Sc(scan::kCtrlHome)}},
+      {"\x1b[Z", {Sc(scan::kShiftTab)}},
+      {"\x1b[1;2P\x1b[1;2S", {Sc(84), Sc(87)}},
+      {"\x1b[15;2~\x1b[21;2~\x1b[23;2~\x1b[24;2~", {Sc(88), Sc(93), Sc(135), Sc(136)}},
+  });
+}
+
+TEST(KeyDecoder, APasteEndsWhenInputPauses) {
+  KeyDecoder decoder(true);
+  std::deque<Key> keys;
+  EXPECT_EQ(decoder.quietLimit(), std::nullopt);
+  decoder.Feed("\x1b[200~a\x03", keys);
+  EXPECT_EQ(decoder.quietLimit(), 100ms);
+  decoder.Quiet(99ms, keys);
+  decoder.Feed("b\x7f", keys);  // still inside the paste
+  EXPECT_EQ(Take(keys), (Keys{Ch('a'), Ch('b')}));
+  decoder.Quiet(100ms, keys);
+  EXPECT_EQ(decoder.quietLimit(), std::nullopt);
+  decoder.Feed("\x7f\x03\x1b[A", keys);
+  EXPECT_EQ(Take(keys), (Keys{Ch(8), Ch(3), Sc(scan::kUp)}));
+  // A late end marker changes nothing.
+  decoder.Feed("\x1b[201~\x03", keys);
+  EXPECT_EQ(Take(keys), Keys{Ch(3)});
+}
+
+TEST(KeyDecoder, AnEscInsideAPasteThatPausesIsDropped) {
+  KeyDecoder decoder(true, 500ms);
+  std::deque<Key> keys;
+  decoder.Feed("\x1b[200~x\x1b", keys);
+  EXPECT_EQ(decoder.quietLimit(), 100ms);
+  decoder.Quiet(100ms, keys);
+  EXPECT_FALSE(decoder.pending());
+  EXPECT_EQ(decoder.quietLimit(), std::nullopt);
+  decoder.Feed("\x03", keys);
+  EXPECT_EQ(Take(keys), (Keys{Ch('x'), Ch(3)}));
+}
+
+TEST(KeyDecoder, WaitsForTheRestOfASequenceAsLongAsItIsTold) {
+  for (const auto wait : {0ms, 25ms, 300ms, 5000ms}) {
+    SCOPED_TRACE(wait.count());
+    KeyDecoder decoder(true, wait);
+    std::deque<Key> keys;
+    decoder.Feed("\x1b", keys);
+    EXPECT_EQ(decoder.quietLimit(), wait);
+    if (wait > 0ms) {
+      decoder.Quiet(wait - 1ms, keys);
+      EXPECT_TRUE(decoder.pending());
+      decoder.Feed("[D", keys);  // the rest, slow but in time
+      EXPECT_EQ(Take(keys), Keys{Sc(scan::kLeft)});
+      decoder.Feed("\x1b", keys);
+    }
+    decoder.Quiet(wait, keys);
+    EXPECT_FALSE(decoder.pending());
+    EXPECT_EQ(Take(keys), Keys{Ch(27)});
+  }
+  EXPECT_EQ(KeyDecoder(true, 9000ms).escWait(), 5000ms);
+}
+
+TEST(KeyDecoder, ReadsTheEscWaitFromEscdelay) {
+  const struct {
+    const char* value;
+    std::chrono::milliseconds wait;
+  } cases[] = {
+      {nullptr, 25ms}, {"", 25ms},       {"100", 100ms},  {"0", 0ms},     {"1", 1ms},
+      {"5000", 5000ms}, {"5001", 5000ms}, {"99999999999999999999999", 5000ms},
+      {"-5", 25ms},    {"12ms", 25ms},   {" 30", 25ms},   {"3.5", 25ms},  {"abc", 25ms},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value == nullptr ? "unset" : c.value);
+    EXPECT_EQ(EscWaitFor(c.value), c.wait);
+  }
 }
 
 }  // namespace

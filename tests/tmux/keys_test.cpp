@@ -1,0 +1,113 @@
+// Keys as tmux delivers them to the real program: the numeric keypad, a
+// cursor key whose bytes arrive apart, a paste whose end never comes.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/tmux/tmux_session.h"
+
+namespace kestrova::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+TmuxSession::Options Worksheet() {
+  TmuxSession::Options options;
+  options.command = {KESTROVA_PROGRAM_PATH};
+  return options;
+}
+
+constexpr int kAnswerColumn = 28;  // after "Enter miles per week:" from column 7
+
+// The colour question is asked from row 12, column 21; its answer starts in
+// column 64. The first figure's prompt then stands on row 4 from column 7.
+void PassColourQuestion(TmuxSession& tmux) {
+  ASSERT_TRUE(tmux.WaitForCursor({12, 64})) << tmux.Capture();
+  tmux.SendKeys({"c", "Enter"});
+  ASSERT_TRUE(tmux.WaitForTextAt(4, 7, "Enter miles per week:")) << tmux.Capture();
+  ASSERT_TRUE(tmux.WaitForCursor({4, kAnswerColumn})) << tmux.Capture();
+}
+
+TEST(Keypad, DigitsAndEnterGiveAnAnswer) {
+  TmuxSession tmux(Worksheet());
+  ASSERT_TRUE(tmux.started());
+  PassColourQuestion(tmux);
+  tmux.SendKeys({"KP2", "KP0", "KP0", "KP0"});
+  ASSERT_TRUE(tmux.WaitForTextAt(4, kAnswerColumn, "2000")) << tmux.Capture();
+  tmux.SendKeys({"KPEnter"});
+  EXPECT_TRUE(tmux.WaitForTextAt(4, 7, "Enter average fuel price per gallon")) << tmux.Capture();
+  EXPECT_TRUE(tmux.WaitForTextAt(5, 22, " 2000 ")) << tmux.Capture();
+}
+
+TEST(Keypad, PointAndDigitsTypeAFraction) {
+  TmuxSession tmux(Worksheet());
+  ASSERT_TRUE(tmux.started());
+  PassColourQuestion(tmux);
+  tmux.SendKeys({"KP1", "KP.", "KP5", "KPEnter"});
+  EXPECT_TRUE(tmux.WaitForTextAt(4, 7, "Enter average fuel price per gallon")) << tmux.Capture();
+  EXPECT_TRUE(tmux.WaitForTextAt(5, 22, " 1.5 ")) << tmux.Capture();
+}
+
+// Shift with a cursor key moves as the plain key does.
+TEST(Keys, ShiftWithCursorKeysMoves) {
+  TmuxSession tmux(Worksheet());
+  ASSERT_TRUE(tmux.started());
+  PassColourQuestion(tmux);
+  tmux.SendText("12");
+  ASSERT_TRUE(tmux.WaitForTextAt(4, kAnswerColumn, "12")) << tmux.Capture();
+  tmux.SendKeys({"S-Left", "3", "S-Home", "9", "S-End", "4"});
+  EXPECT_TRUE(tmux.WaitForTextAt(4, kAnswerColumn, "934 ")) << tmux.Capture();
+}
+
+// The harness reads the ending the shell would see.
+TEST(Harness, ReportsTheExitStatusAndTheSignal) {
+  struct Case {
+    std::vector<std::string> command;
+    int status;
+  };
+  for (const Case& c : {Case{{"sh", "-c", "exit 3"}, 3}, Case{{"sh", "-c", "kill -TERM $$"}, 128 + 15}}) {
+    TmuxSession::Options options;
+    options.command = c.command;
+    TmuxSession tmux(options);
+    ASSERT_TRUE(tmux.started());
+    EXPECT_EQ(tmux.WaitForExit(), c.status) << c.command.back();
+  }
+}
+
+// A Left arrow whose bytes arrive 80 ms apart, with ESCDELAY=300: the cursor
+// goes back over the 2 and the 3 types over it. Taken as a lone Esc it would
+// erase the answer and type "[D3".
+TEST(Keys, EscdelayWaitsForTheRestOfASlowSequence) {
+  TmuxSession::Options options = Worksheet();
+  options.environment.emplace_back("ESCDELAY", "300");
+  TmuxSession tmux(options);
+  ASSERT_TRUE(tmux.started());
+  PassColourQuestion(tmux);
+  tmux.SendText("12");
+  ASSERT_TRUE(tmux.WaitForTextAt(4, kAnswerColumn, "12")) << tmux.Capture();
+  tmux.SendBytes("\x1b");
+  std::this_thread::sleep_for(80ms);
+  tmux.SendBytes("[D");
+  tmux.SendText("3");
+  EXPECT_TRUE(tmux.WaitForTextAt(4, kAnswerColumn, "13 ")) << tmux.Capture();
+}
+
+// A paste start whose end never comes: once input pauses the paste is over,
+// and Backspace works again.
+TEST(Keys, APasteWithoutItsEndEndsWhenInputPauses) {
+  TmuxSession tmux(Worksheet());
+  ASSERT_TRUE(tmux.started());
+  PassColourQuestion(tmux);
+  tmux.SendBytes("\x1b[200~12");
+  ASSERT_TRUE(tmux.WaitForTextAt(4, kAnswerColumn, "12")) << tmux.Capture();
+  std::this_thread::sleep_for(150ms);
+  tmux.SendKeys({"BSpace"});
+  tmux.SendText("3");
+  EXPECT_TRUE(tmux.WaitForTextAt(4, kAnswerColumn, "13 ")) << tmux.Capture();
+}
+
+}  // namespace
+}  // namespace kestrova::testing
