@@ -224,9 +224,9 @@ TEST(KeyDecoder, GivesTheSameKeysHoweverTheBytesAreSplit) {
 // PC gives for what the terminal's key stands for, its scan code written out
 // (F1 59 to F10 68, Shift-F1 84, Ctrl-F1 94, F11 133, F12 134, Shift-F12
 // 136, Ctrl-F11 137, Ctrl-F12 138; Home 71, Up 72, Left 75, Right 77, End
-// 79, Down 80; Ctrl-PgUp 132, Ctrl-PgDn 118, Ctrl-Home 119). A key the PC
-// reports with no scan code (Shift or Ctrl with the arrows other than Ctrl
-// with Left and Right, Ctrl or Shift with Ins, Del, PgUp, PgDn, Home, End
+// 79, Down 80; Ctrl-PgUp 132, Ctrl-PgDn 118, Ctrl-Home 119). Shift with a
+// cursor or editing key is the plain key; a key the PC reports with no scan
+// code (Ctrl with the arrows other than Left and Right, Ctrl with Ins and Del
 // unless listed) is an unlisted key.
 const std::vector<Case>& RestOfTheTableCases() {
   static const std::vector<Case> cases = {
@@ -240,11 +240,31 @@ const std::vector<Case>& RestOfTheTableCases() {
       // F14 to F19: rxvt's Shift-F4 to Shift-F9
       {"\x1b[26~", {Sc(87)}}, {"\x1b[28~", {Sc(88)}}, {"\x1b[29~", {Sc(89)}},
       {"\x1b[31~", {Sc(90)}}, {"\x1b[32~", {Sc(91)}}, {"\x1b[33~", {Sc(92)}},
-      // rxvt: Shift-Down, Shift-Right, Shift-Left, Ctrl-Down
-      {"\x1b[b", {kNo}}, {"\x1b[c", {kNo}}, {"\x1b[d", {kNo}}, {"\x1bOb", {kNo}},
-      // rxvt with Shift ($): Del, PgUp, PgDn, Home, End, F12
-      {"\x1b[3$", {kNo}}, {"\x1b[5$", {kNo}}, {"\x1b[6$", {kNo}},
-      {"\x1b[7$", {kNo}}, {"\x1b[8$", {kNo}}, {"\x1b[24$", {Sc(136)}},
+      // rxvt: Shift-Down, Shift-Right, Shift-Left (the plain keys, as a PC
+      // gives them), Ctrl-Down
+      {"\x1b[b", {Sc(80)}}, {"\x1b[c", {Sc(77)}}, {"\x1b[d", {Sc(75)}}, {"\x1bOb", {kNo}},
+      // rxvt with Shift ($): Del 83, PgUp 73, PgDn 81, Home, End; Shift-F12
+      {"\x1b[3$", {Sc(83)}}, {"\x1b[5$", {Sc(73)}}, {"\x1b[6$", {Sc(81)}},
+      {"\x1b[7$", {Sc(71)}}, {"\x1b[8$", {Sc(79)}}, {"\x1b[24$", {Sc(136)}},
+      // the keypad in application mode: digits, '.', Enter, '+', '-', '*', '/', '='
+      {"\x1bOp", {Ch('0')}}, {"\x1bOq", {Ch('1')}}, {"\x1bOr", {Ch('2')}}, {"\x1bOs", {Ch('3')}},
+      {"\x1bOt", {Ch('4')}}, {"\x1bOu", {Ch('5')}}, {"\x1bOv", {Ch('6')}}, {"\x1bOw", {Ch('7')}},
+      {"\x1bOx", {Ch('8')}}, {"\x1bOy", {Ch('9')}}, {"\x1bOn", {Ch('.')}}, {"\x1bOM", {Ch(13)}},
+      {"\x1bOk", {Ch('+')}}, {"\x1bOm", {Ch('-')}}, {"\x1bOj", {Ch('*')}}, {"\x1bOo", {Ch('/')}},
+      {"\x1bOX", {Ch('=')}},
+      // the kitty keyboard protocol's keypad: 57399 to 57408 the digits, then
+      // '.', '/', '*', '-', '+', Enter, '='; 57417 on, with Num Lock off: Left,
+      // Right, Up 72, Down, PgUp, PgDn, Home, End, Ins 82, Del
+      {"\x1b[57399u", {Ch('0')}}, {"\x1b[57400u", {Ch('1')}}, {"\x1b[57401u", {Ch('2')}},
+      {"\x1b[57402u", {Ch('3')}}, {"\x1b[57403u", {Ch('4')}}, {"\x1b[57404u", {Ch('5')}},
+      {"\x1b[57405u", {Ch('6')}}, {"\x1b[57406u", {Ch('7')}}, {"\x1b[57407u", {Ch('8')}},
+      {"\x1b[57408u", {Ch('9')}}, {"\x1b[57409u", {Ch('.')}}, {"\x1b[57410u", {Ch('/')}},
+      {"\x1b[57411u", {Ch('*')}}, {"\x1b[57412u", {Ch('-')}}, {"\x1b[57413u", {Ch('+')}},
+      {"\x1b[57414u", {Ch(13)}}, {"\x1b[57415u", {Ch('=')}},
+      {"\x1b[57417u", {Sc(75)}}, {"\x1b[57418u", {Sc(77)}}, {"\x1b[57419u", {Sc(72)}},
+      {"\x1b[57420u", {Sc(80)}}, {"\x1b[57421u", {Sc(73)}}, {"\x1b[57422u", {Sc(81)}},
+      {"\x1b[57423u", {Sc(71)}}, {"\x1b[57424u", {Sc(79)}}, {"\x1b[57425u", {Sc(82)}},
+      {"\x1b[57426u", {Sc(83)}},
       // rxvt with Ctrl (^): Ins, Del, F2 to F11
       {"\x1b[2^", {kNo}}, {"\x1b[3^", {kNo}},
       {"\x1b[12^", {Sc(95)}}, {"\x1b[13^", {Sc(96)}}, {"\x1b[14^", {Sc(97)}},
