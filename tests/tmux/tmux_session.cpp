@@ -170,13 +170,17 @@ bool TmuxSession::WaitForCursor(Position at, std::chrono::milliseconds limit) {
 std::optional<int> TmuxSession::WaitForExit(std::chrono::milliseconds limit) {
   std::optional<int> status;
   Poll(limit, [&] {
-    // "dead:status:signal", where one of status and signal is empty.
-    const std::string reply = Tmux({"display-message", "-p", "#{pane_dead}:#{pane_dead_status}:#{pane_dead_signal}"});
+    // "dead:status:signal", where one of status and signal is empty. The
+    // pane reads as dead when its terminal closes, which can come before
+    // tmux has collected the status: both empty, then.
+    std::string reply = Tmux({"display-message", "-p", "#{pane_dead}:#{pane_dead_status}:#{pane_dead_signal}"});
+    if (!reply.empty() && reply.back() == '\n') reply.pop_back();
     if (!reply.starts_with("1:")) return false;
     const std::size_t colon = reply.find(':', 2);
     if (colon == std::string::npos) return false;
     const std::string exitStatus = reply.substr(2, colon - 2);
     const std::string signal = reply.substr(colon + 1);
+    if (exitStatus.empty() && signal.empty()) return false;
     status = exitStatus.empty() ? 128 + std::atoi(signal.c_str()) : std::atoi(exitStatus.c_str());
     return true;
   });

@@ -16,7 +16,8 @@
 //
 // Rows and columns count from 1, as the console counts them. The pane stays
 // after the program ends (remain-on-exit), so its exit status can be read;
-// tmux then writes its own "Pane is dead" notice into the pane.
+// tmux then writes its own "Pane is dead" notice on a new last row, which
+// scrolls the pane up by one row.
 #pragma once
 
 #include <chrono>
