@@ -20,6 +20,8 @@
 // scrolls the pane up by one row.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -90,6 +92,7 @@ class TmuxSession {
   Options options_;
   std::string socket_;
   std::string socketPath_;
+  pid_t serverPid_ = 0;
   bool started_ = false;
 };
 
