@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,6 +47,7 @@ class TmuxSession {
     int row = 0;
     int column = 0;
     friend bool operator==(const Position&, const Position&) = default;
+    friend void PrintTo(const Position& at, std::ostream* out) { *out << "row " << at.row << ", column " << at.column; }
   };
 
   // Starts the server and the session; `started()` tells whether it worked.
