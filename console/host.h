@@ -36,20 +36,28 @@ class OutputSink {
 
   // Appends all of `bytes` and returns true, or nothing and returns false
   // when they do not fit (the caller then hands them to WriteStdout, which
-  // makes room).
+  // makes room). An empty piece is refused as well: its size less one wraps
+  // round to the largest, so memcpy never sees a view that may be null.
   bool Append(std::string_view bytes) noexcept {
-    if (end_ == nullptr) return false;
-    const std::size_t end = end_->load(std::memory_order_relaxed);
-    if (bytes.size() > capacity_ - end) return false;
-    std::memcpy(bytes_ + end, bytes.data(), bytes.size());
-    end_->store(end + bytes.size(), std::memory_order_release);
+    // Held in locals: a store through the buffer could otherwise make the
+    // compiler read the members again.
+    std::atomic<std::size_t>& published = *end_;
+    char* const buffer = bytes_;
+    const std::size_t end = published.load(std::memory_order_relaxed);
+    if (bytes.size() - 1 >= capacity_ - end) return false;
+    std::memcpy(buffer + end, bytes.data(), bytes.size());
+    published.store(end + bytes.size(), std::memory_order_release);
     return true;
   }
 
  private:
-  char* bytes_ = nullptr;
+  // No room is a buffer of size zero, so Append needs no test for it.
+  static inline char noBytes_[1]{};
+  static inline std::atomic<std::size_t> noEnd_{0};
+
+  char* bytes_ = noBytes_;
   std::size_t capacity_ = 0;
-  std::atomic<std::size_t>* end_ = nullptr;
+  std::atomic<std::size_t>* end_ = &noEnd_;
 };
 
 class Host {
