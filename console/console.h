@@ -110,15 +110,14 @@ class Console {
   // the fit rule uses there.
   void WriteRedirected(std::string_view text);
 
-  // Bytes for redirected standard output, without a call when they fit.
-  void WriteStdout(std::string_view bytes) {
-    if (!stdoutSink_.Append(bytes)) host_.WriteStdout(bytes);
-  }
-
  private:
   enum class Ending { kNormal, kBreak, kError };
   [[noreturn]] void Terminate(Ending ending, int status);
   void EndPause();
+  // Bytes for redirected standard output, without a call when they fit.
+  void WriteStdout(std::string_view bytes) {
+    if (!stdoutSink_.Append(bytes)) host_.WriteStdout(bytes);
+  }
 
   Host& host_;
   Screen screen_;

@@ -51,7 +51,8 @@ class OutputSink {
   }
 
  private:
-  // No room is a buffer of size zero, so Append needs no test for it.
+  // No room is a buffer of size zero, so Append needs no test for it; it
+  // refuses every piece, and these are never written.
   static inline char noBytes_[1]{};
   static inline std::atomic<std::size_t> noEnd_{0};
 
