@@ -11,12 +11,10 @@ namespace kestrova::console {
 
 Console::Console(Host& host)
     : host_(host),
-      output_(host, !host.stdinIsTerminal() && !host.stdoutIsTerminal()),
-      keyboard_(host, screen_, output_),
+      stdoutSink_(host.StdoutSink()),
+      keyboard_(host, screen_),
       stdinRedirected_(!host.stdinIsTerminal()),
       stdoutRedirected_(!host.stdoutIsTerminal()) {}
-
-Console::~Console() { output_.Flush(); }
 
 void Console::ClearScreen() {
   ++activity_;
@@ -56,7 +54,7 @@ void Console::WriteText(std::string_view text) {
 void Console::NewLine() {
   ++activity_;
   if (stdoutRedirected_) {
-    output_.Write("\r\n");
+    WriteStdout("\r\n");
     outputColumn_ = 1;
   } else {
     screen_.NewLine();
@@ -72,7 +70,7 @@ void Console::PrintText(std::string_view text) {
 void Console::Beep() {
   ++activity_;
   if (stdoutRedirected_) {
-    output_.Write("\a");  // a bell takes no column
+    WriteStdout("\a");  // a bell takes no column
   } else {
     // Out at once: the host rings once per update, and typed-ahead answers
     // can bring several beeps before the next wait would update it.
@@ -117,7 +115,7 @@ bool HasLineEnd(std::string_view text) noexcept {
 }  // namespace
 
 void Console::WriteRedirected(std::string_view text) {
-  output_.Write(text);
+  WriteStdout(text);
   if (!HasLineEnd(text)) {
     outputColumn_ += static_cast<int>(text.size());
     return;

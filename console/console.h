@@ -12,7 +12,6 @@
 #include "console/errors.h"
 #include "console/host.h"
 #include "console/keyboard.h"
-#include "console/output_buffer.h"
 #include "console/screen.h"
 
 namespace kestrova::console {
@@ -40,7 +39,6 @@ class Console {
   using Where = std::source_location;
 
   explicit Console(Host& host);
-  ~Console();
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
@@ -116,10 +114,16 @@ class Console {
   enum class Ending { kNormal, kBreak, kError };
   [[noreturn]] void Terminate(Ending ending, int status);
   void EndPause();
+  // Bytes for redirected standard output, without a call when they fit.
+  void WriteStdout(std::string_view bytes) {
+    if (!stdoutSink_.Append(bytes)) host_.WriteStdout(bytes);
+  }
 
   Host& host_;
   Screen screen_;
-  OutputBuffer output_;
+  // Redirected standard output goes straight into the host's buffer when it
+  // offers room, so no byte written waits anywhere a signal would lose it.
+  OutputSink stdoutSink_;
   Keyboard keyboard_;
   const bool stdinRedirected_;
   const bool stdoutRedirected_;

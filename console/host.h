@@ -4,7 +4,10 @@
 // in-memory host in its place.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <deque>
 #include <string_view>
 
@@ -17,6 +20,45 @@ enum class InputStatus {
   kOk,
   kEndOfInput,    // redirected standard input is exhausted
   kTerminalLost,  // the terminal hung up, or reading or writing it failed
+};
+
+// Room for redirected standard output inside the host's own buffer, the one
+// the host writes out on every ending, signal handlers included. A piece
+// appended here is handed over as by WriteStdout, without a call: it is copied
+// in and then published by moving the end on with a release store, so a
+// handler sees it whole or not at all. Only the program's thread appends and
+// flushes; the host resets the end when it has written the buffer out.
+class OutputSink {
+ public:
+  OutputSink() = default;  // no room: every piece goes through WriteStdout
+  OutputSink(char* bytes, std::size_t capacity, std::atomic<std::size_t>& end) noexcept
+      : bytes_(bytes), capacity_(capacity), end_(&end) {}
+
+  // Appends all of `bytes` and returns true, or nothing and returns false
+  // when they do not fit (the caller then hands them to WriteStdout, which
+  // makes room). An empty piece is refused as well: its size less one wraps
+  // round to the largest, so memcpy never sees a view that may be null.
+  bool Append(std::string_view bytes) noexcept {
+    // Held in locals: a store through the buffer could otherwise make the
+    // compiler read the members again.
+    std::atomic<std::size_t>& published = *end_;
+    char* const buffer = bytes_;
+    const std::size_t end = published.load(std::memory_order_relaxed);
+    if (bytes.size() - 1 >= capacity_ - end) return false;
+    std::memcpy(buffer + end, bytes.data(), bytes.size());
+    published.store(end + bytes.size(), std::memory_order_release);
+    return true;
+  }
+
+ private:
+  // No room is a buffer of size zero, so Append needs no test for it; it
+  // refuses every piece, and these are never written.
+  static inline char noBytes_[1]{};
+  static inline std::atomic<std::size_t> noEnd_{0};
+
+  char* bytes_ = noBytes_;
+  std::size_t capacity_ = 0;
+  std::atomic<std::size_t>* end_ = &noEnd_;
 };
 
 class Host {
@@ -34,6 +76,11 @@ class Host {
   // Bytes for redirected standard output (text, bell, reports). Buffered; the
   // host flushes before it waits for input and when the program ends.
   virtual void WriteStdout(std::string_view bytes) = 0;
+
+  // Where redirected standard output may be appended directly, for as long
+  // as the host lives; the same bytes, in the same order, as WriteStdout
+  // would take. A host without such a buffer offers no room.
+  virtual OutputSink StdoutSink() { return {}; }
 
   // Sounds the bell on the terminal with the next update.
   virtual void Bell() = 0;

@@ -6,10 +6,7 @@ namespace kestrova::console {
 
 void Keyboard::Fetch(std::chrono::milliseconds timeout) {
   if (ended_) return;
-  if (timeout.count() != 0) {
-    output_.Flush();
-    host_.Present(screen_);
-  }
+  if (timeout.count() != 0) host_.Present(screen_);
   switch (host_.ReadKeys(keys_, timeout)) {
     case InputStatus::kOk:
       break;

@@ -8,15 +8,13 @@
 
 #include "console/host.h"
 #include "console/keys.h"
-#include "console/output_buffer.h"
 
 namespace kestrova::console {
 
 class Keyboard {
  public:
-  // `output` is handed on before every wait, so that what was written is seen.
-  Keyboard(Host& host, const Screen& screen, OutputBuffer& output)
-      : host_(host), screen_(screen), output_(output), redirected_(!host.stdinIsTerminal()) {}
+  Keyboard(Host& host, const Screen& screen)
+      : host_(host), screen_(screen), redirected_(!host.stdinIsTerminal()) {}
 
   // True when a key is waiting; takes in whatever input is ready, without waiting.
   bool KeyWaiting() { return !keys_.empty() || FetchWaiting(); }
@@ -73,7 +71,6 @@ class Keyboard {
 
   Host& host_;
   const Screen& screen_;
-  OutputBuffer& output_;
   const bool redirected_;  // standard input is not the terminal
   std::deque<Key> keys_;
   bool ended_ = false;

@@ -41,7 +41,6 @@ int Console::Run(const std::function<void(Console&)>& body) {
       FatalError(error::kOutOfMemory);
     }
   } catch (const ProgramEnd& end) {
-    output_.Flush();
     host_.Present(screen_);
     host_.Restore(screen_);
     return end.status;

@@ -38,6 +38,7 @@ struct TerminalRecord {
 
   // Redirected standard output waiting to be written: bytes [start, end) of
   // `pending`. A handler writes exactly those, so nothing is lost or doubled.
+  // The console appends at the end too (an OutputSink), on the same thread.
   int outputFd = -1;
   bool outputCanBlock = false;  // not a regular file: written in pieces it has room for
   std::array<char, 64 * 1024> pending{};

@@ -377,6 +377,15 @@ void TtyHost::WriteStdout(std::string_view bytes) {
   if (state.outputIsTerminal) state.renderer.ForgetCursor();  // these bytes move the terminal's cursor
 }
 
+// Redirected output may go straight into the record's pending bytes, which
+// every ending writes out; output to the terminal always comes through
+// WriteStdout, since it moves the cursor the renderer keeps track of.
+OutputSink TtyHost::StdoutSink() {
+  State& state = *state_;
+  if (state.outputIsTerminal) return {};
+  return {state.record.pending.data(), state.record.pending.size(), state.record.pendingEnd};
+}
+
 void TtyHost::Bell() { state_->bell = true; }
 
 InputStatus TtyHost::ReadKeys(std::deque<Key>& keys, std::chrono::milliseconds timeout) {

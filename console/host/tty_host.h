@@ -50,6 +50,7 @@ class TtyHost final : public Host {
   bool stdoutIsTerminal() const override;
   void Present(const Screen& screen) override;
   void WriteStdout(std::string_view bytes) override;
+  OutputSink StdoutSink() override;
   void Bell() override;
   InputStatus ReadKeys(std::deque<Key>& keys, std::chrono::milliseconds timeout) override;
   void DiscardTypeahead() override;

@@ -82,6 +82,31 @@ TEST(Transcript, TwoAnalysesFromAFileMatchTheGoldenTranscriptWithEveryLineEnd) {
   }
 }
 
+// The first analysis asked for again and again, then the second: a
+// transcript of some hundred kilobytes, well past what is held before a
+// write, where each repeat reads as the first did.
+TEST(Transcript, ManyAnalysesInOneRunGiveAsManyCopiesOfTheirTranscript) {
+  const std::string answers = ReadFile(kGolden + "/two_analyses.answers");
+  const std::string transcript = ReadFile(kGolden + "/two_analyses.transcript");
+  const std::string again = "Perform another (Y/N Then press enter):y\r\n";
+  const std::size_t firstAnswers = answers.find("\ny\n") + 3;
+  const std::size_t firstTranscript = transcript.find(again) + again.size();
+  ASSERT_NE(transcript.find(again), std::string::npos);
+  constexpr int kRepeats = 20;
+  std::string manyAnswers;
+  std::string expected;
+  for (int i = 0; i < kRepeats; ++i) {
+    manyAnswers += answers.substr(0, firstAnswers);
+    expected += transcript.substr(0, firstTranscript);
+  }
+  manyAnswers += answers.substr(firstAnswers);
+  expected += transcript.substr(firstTranscript);
+  const Transcript run = RunWithAnswers(manyAnswers);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output.size(), expected.size());
+  EXPECT_TRUE(run.output == expected) << "the transcripts differ";
+}
+
 TEST(Transcript, AnswersEndingAmidTheQuestionsAreInputPastEndOfFile) {
   const std::string answers = ReadFile(kGolden + "/two_analyses.answers");
   // Cut inside the answer to the fuel price of the first analysis.
