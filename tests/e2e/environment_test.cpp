@@ -1,7 +1,8 @@
 // What the environment can do to a run: standard descriptors closed at
 // start, a full disk and a file-size limit, any signal that ends the process,
 // a kill in the middle of a redirected run, output to a file while the
-// keyboard is the terminal, and a terminal that takes no control sequences.
+// keyboard is the terminal, a terminal that takes no control sequences, and
+// the Linux console's own cursor shapes.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -295,6 +296,38 @@ TEST(Environment, ATerminalThatTakesNoControlSequences) {
     }
   }
   std::remove(out.c_str());
+}
+
+// The Linux console ignores DECSCUSR (ESC [ N SP q) and takes its cursor
+// size as ESC [ ? N c: 2 an underline, for overwrite mode, 4 the lower half,
+// for insert mode, 0 its own default, which the end puts back.
+TEST(Environment, TheLinuxConsoleGetsItsOwnCursorShapes) {
+  LaunchOptions options;
+  options.path = KESTROVA_PROGRAM_PATH;
+  options.SetEnv("TERM", "linux");
+  VtermTerminal term(options);
+  const auto received = [](std::string_view bytes) {
+    return [bytes](const VtermTerminal& t) { return t.Received().find(bytes) != std::string::npos; };
+  };
+  ASSERT_TRUE(term.WaitFor(EditorWaitsAt({12, 64}))) << term.ScreenText();
+  EXPECT_TRUE(term.WaitFor(received("\x1b[?2c"))) << ReceivedTail(term);
+  term.SendKeys(keys::kIns);
+  EXPECT_TRUE(term.WaitFor(received("\x1b[?4c"))) << ReceivedTail(term);
+  term.SendKeys(std::string(1, keys::Ctrl('C')));
+  ASSERT_TRUE(term.WaitForText(13, "Hit any key to return to system")) << term.ScreenText();
+  const auto status = PressUntilExit(term);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(status->IsExit(130)) << *status;
+  ExpectTerminalRestored(term);
+
+  const std::string& bytes = term.Received();
+  EXPECT_FALSE(std::regex_search(bytes, std::regex("\x1b\\[[0-9]* q"))) << "DECSCUSR sent";
+  std::string lastShape;
+  const std::regex shape("\x1b\\[\\?[0-9]+c");
+  for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), shape); it != std::sregex_iterator(); ++it) {
+    lastShape = it->str();
+  }
+  EXPECT_EQ(lastShape, "\x1b[?0c") << ReceivedTail(term);
 }
 
 }  // namespace

@@ -8,28 +8,12 @@
 #include <vector>
 
 #include "tests/tmux/tmux_session.h"
+#include "tests/tmux/worksheet_steps.h"
 
 namespace kestrova::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-TmuxSession::Options Worksheet() {
-  TmuxSession::Options options;
-  options.command = {KESTROVA_PROGRAM_PATH};
-  return options;
-}
-
-constexpr int kAnswerColumn = 28;  // after "Enter miles per week:" from column 7
-
-// The colour question is asked from row 12, column 21; its answer starts in
-// column 64. The first figure's prompt then stands on row 4 from column 7.
-void PassColourQuestion(TmuxSession& tmux) {
-  ASSERT_TRUE(tmux.WaitForCursor({12, 64})) << tmux.Capture();
-  tmux.SendKeys({"c", "Enter"});
-  ASSERT_TRUE(tmux.WaitForTextAt(4, 7, "Enter miles per week:")) << tmux.Capture();
-  ASSERT_TRUE(tmux.WaitForCursor({4, kAnswerColumn})) << tmux.Capture();
-}
 
 TEST(Keypad, DigitsAndEnterGiveAnAnswer) {
   TmuxSession tmux(Worksheet());

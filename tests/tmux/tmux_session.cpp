@@ -1,6 +1,7 @@
 #include "tests/tmux/tmux_session.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,6 +88,7 @@ TmuxSession::TmuxSession(Options options) : options_(std::move(options)), socket
   Tmux(start);
   started_ = Tmux({"display-message", "-p", "#{pane_width}x#{pane_height}"}) ==
              std::to_string(options_.width) + "x" + std::to_string(options_.height) + "\n";
+  serverPid_ = std::atoi(Tmux({"display-message", "-p", "#{pid}"}).c_str());
   socketPath_ = Tmux({"display-message", "-p", "#{socket_path}"});
   if (!socketPath_.empty() && socketPath_.back() == '\n') socketPath_.pop_back();
 }
@@ -170,13 +172,22 @@ bool TmuxSession::WaitForCursor(Position at, std::chrono::milliseconds limit) {
 std::optional<int> TmuxSession::WaitForExit(std::chrono::milliseconds limit) {
   std::optional<int> status;
   Poll(limit, [&] {
-    // "dead:status:signal", where one of status and signal is empty.
-    const std::string reply = Tmux({"display-message", "-p", "#{pane_dead}:#{pane_dead_status}:#{pane_dead_signal}"});
+    // "dead:status:signal", where one of status and signal is empty. The
+    // pane reads as dead when its terminal closes, which can come before
+    // tmux has collected the status: both empty, then.
+    std::string reply = Tmux({"display-message", "-p", "#{pane_dead}:#{pane_dead_status}:#{pane_dead_signal}"});
+    if (!reply.empty() && reply.back() == '\n') reply.pop_back();
     if (!reply.starts_with("1:")) return false;
     const std::size_t colon = reply.find(':', 2);
     if (colon == std::string::npos) return false;
     const std::string exitStatus = reply.substr(2, colon - 2);
     const std::string signal = reply.substr(colon + 1);
+    if (exitStatus.empty() && signal.empty()) {
+      // tmux (3.3a) now and then misses the signal of its child's end and
+      // leaves the child a zombie; that signal sent again makes it look.
+      if (serverPid_ > 0) ::kill(serverPid_, SIGCHLD);
+      return false;
+    }
     status = exitStatus.empty() ? 128 + std::atoi(signal.c_str()) : std::atoi(exitStatus.c_str());
     return true;
   });

@@ -16,11 +16,15 @@
 //
 // Rows and columns count from 1, as the console counts them. The pane stays
 // after the program ends (remain-on-exit), so its exit status can be read;
-// tmux then writes its own "Pane is dead" notice into the pane.
+// tmux then writes its own "Pane is dead" notice on a new last row, which
+// scrolls the pane up by one row.
 #pragma once
+
+#include <sys/types.h>
 
 #include <chrono>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,6 +47,7 @@ class TmuxSession {
     int row = 0;
     int column = 0;
     friend bool operator==(const Position&, const Position&) = default;
+    friend void PrintTo(const Position& at, std::ostream* out) { *out << "row " << at.row << ", column " << at.column; }
   };
 
   // Starts the server and the session; `started()` tells whether it worked.
@@ -89,6 +94,7 @@ class TmuxSession {
   Options options_;
   std::string socket_;
   std::string socketPath_;
+  pid_t serverPid_ = 0;
   bool started_ = false;
 };
 
