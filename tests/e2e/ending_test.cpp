@@ -95,11 +95,7 @@ TEST(Ending, ClosedTerminalEndsTheProgram) {
 // Stopped from a job-control shell: the terminal is given back while the
 // program is stopped, and taken again, with the screen redrawn, on fg.
 TEST(Ending, StopGivesTheTerminalBackAndContinueRedraws) {
-  LaunchOptions shell;
-  shell.path = "/bin/sh";
-  shell.args = {"-i"};
-  shell.SetEnv("PS1", "$ ");
-  VtermTerminal term(shell);
+  VtermTerminal term(InteractiveShell());
   ASSERT_TRUE(term.WaitForText(1, "$ ")) << term.ScreenText();
   term.SendKeys(std::string(KESTROVA_DEMO_PATH) + " frame\r");
   ASSERT_TRUE(term.WaitForText(5, "\u255A")) << term.ScreenText();

@@ -240,11 +240,7 @@ TEST(Worksheet, OverflowInTheMileageSum) {
 // After "N" the screen is cleared with the cursor at row 1, column 1: the
 // shell's next line is row 1.
 TEST(Worksheet, TheShellsNextLineAfterTheEndIsRowOne) {
-  LaunchOptions shell;
-  shell.path = "/bin/sh";
-  shell.args = {"-i"};
-  shell.SetEnv("PS1", "$ ");
-  VtermTerminal term(shell);
+  VtermTerminal term(InteractiveShell());
   ASSERT_TRUE(term.WaitForText(1, "$ ")) << term.ScreenText();
   term.SendKeys(std::string(KESTROVA_PROGRAM_PATH) + "\r");
   AnswerColour(term, "c");

@@ -102,6 +102,15 @@ struct LaunchOptions {
   void SetEnv(std::string_view name, std::string_view value);
 };
 
+// An interactive shell with the prompt "$ ", as a user starts programs from.
+inline LaunchOptions InteractiveShell() {
+  LaunchOptions shell;
+  shell.path = "/bin/sh";
+  shell.args = {"-i"};
+  shell.SetEnv("PS1", "$ ");
+  return shell;
+}
+
 class VtermTerminal {
  public:
   // Starts the child; throws std::runtime_error when it cannot be started.
