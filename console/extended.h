@@ -39,7 +39,11 @@ class Extended {
     return FromFields((bits >> 63) != 0, static_cast<std::uint16_t>(field - 1023 + kBias), kLeadingBit | bits << 11);
   }
   static Extended FromSingle(float value) noexcept {
-    return WidenGeneral(std::bit_cast<std::uint32_t>(value), 23, 8, 127);
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const std::uint32_t field = (bits >> 23) & 0xFF;
+    if (field == 0 || field == 0xFF) return WidenGeneral(bits, 23, 8, 127);
+    return FromFields((bits >> 31) != 0, static_cast<std::uint16_t>(field - 127 + kBias),
+                      kLeadingBit | std::uint64_t{bits & 0x7FFFFFu} << 40);
   }
   static constexpr Extended FromUnsigned(std::uint64_t value) noexcept {
     if (value == 0) return {};
