@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cstring>
 #include <string_view>
 
 #include "console/uint128.h"
@@ -146,61 +147,95 @@ class TextWriter {
   void Put(std::string_view chars) noexcept {
     for (const char c : chars) Put(c);
   }
-  void PutZeros(int count) noexcept {
-    for (int i = 0; i < count; ++i) Put('0');
-  }
 
  private:
   NumberText& text_;
 };
 
-// Plain form: no point when p >= n; no zero in front of a leading point.
-void PutPlain(TextWriter& out, std::string_view digits, int p) noexcept {
-  const int n = static_cast<int>(digits.size());
-  if (p >= n) {
-    out.Put(digits);
-    out.PutZeros(p - n);
-  } else if (p > 0) {
-    out.Put(digits.substr(0, static_cast<std::size_t>(p)));
-    out.Put('.');
-    out.Put(digits.substr(static_cast<std::size_t>(p)));
-  } else {
-    out.Put('.');
-    out.PutZeros(-p);
-    out.Put(digits);
+// Plain form with p = 1, for the texts that stand for no figure.
+void PutNonFinite(TextWriter& out, std::string_view digits) noexcept {
+  out.Put(digits[0]);
+  out.Put('.');
+  out.Put(digits.substr(1));
+}
+
+// "00" to "99", two characters each.
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (std::size_t i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
   }
+  return pairs;
+}();
+
+constexpr const char* DigitPair(std::uint32_t value) noexcept { return &kDigitPairs[2 * value]; }
+
+// d1..d7 and zeros behind them, so that copies of a fixed length may read on.
+using DigitChars = std::array<char, 16>;
+
+DigitChars SevenDigitChars(std::uint32_t digits) noexcept {
+  DigitChars chars;
+  std::memset(chars.data(), '0', chars.size());
+  const std::uint32_t high = digits / 10000;  // d1 d2 d3
+  const std::uint32_t low = digits % 10000;   // d4 to d7
+  chars[0] = static_cast<char>('0' + high / 100);
+  std::memcpy(&chars[1], DigitPair(high % 100), 2);
+  std::memcpy(&chars[3], DigitPair(low / 100), 2);
+  std::memcpy(&chars[5], DigitPair(low % 100), 2);
+  return chars;
+}
+
+// The text is laid out in scratch room with copies of fixed lengths, which
+// may write past its end; the longest text, 13 characters, comes out.
+using Scratch = std::array<char, 24>;
+
+// Plain form: no point when p >= n; no zero in front of a leading point.
+// Returns the length.
+std::size_t LayPlain(Scratch& out, const DigitChars& digits, std::size_t n, int p) noexcept {
+  if (p >= static_cast<int>(n)) {  // the zeros up to the point are in `digits`
+    std::memcpy(&out[1], digits.data(), 8);
+    return 1 + static_cast<std::size_t>(p);
+  }
+  if (p > 0) {
+    const auto whole = static_cast<std::size_t>(p);
+    std::memcpy(&out[1], digits.data(), 8);
+    out[1 + whole] = '.';
+    std::memcpy(&out[2 + whole], &digits[whole], 8);
+    return 2 + n;
+  }
+  const auto zeros = static_cast<std::size_t>(-p);  // 0 to 6
+  out[1] = '.';
+  std::memset(&out[2], '0', 8);
+  std::memcpy(&out[2 + zeros], digits.data(), 8);
+  return 2 + zeros + n;
 }
 
 // Exponent form: d1[.d2...dn]E+xx, the exponent p - 1 in two digits.
-void PutExponentForm(TextWriter& out, std::string_view digits, int p) noexcept {
-  out.Put(digits[0]);
-  if (digits.size() > 1) {
-    out.Put('.');
-    out.Put(digits.substr(1));
-  }
+std::size_t LayExponentForm(Scratch& out, const DigitChars& digits, std::size_t n, int p) noexcept {
+  out[1] = digits[0];
+  out[2] = '.';
+  std::memcpy(&out[3], &digits[1], 8);
+  const std::size_t at = n > 1 ? 2 + n : 2;
   const int exponent = p - 1;
-  const int magnitude = exponent < 0 ? -exponent : exponent;
-  out.Put('E');
-  out.Put(exponent < 0 ? '-' : '+');
-  out.Put(static_cast<char>('0' + magnitude / 10));
-  out.Put(static_cast<char>('0' + magnitude % 10));
+  out[at] = 'E';
+  out[at + 1] = exponent < 0 ? '-' : '+';
+  std::memcpy(&out[at + 2], DigitPair(static_cast<std::uint32_t>(exponent < 0 ? -exponent : exponent)), 2);
+  return at + 4;
 }
 
-void PutFinite(TextWriter& out, std::uint32_t m, int e) noexcept {
+void PutFinite(NumberText& text, char sign, std::uint32_t m, int e) noexcept {
   const RoundedDigits rounded = RoundToSevenDigits(m, e);
-  std::array<char, 7> chars{};
-  std::uint32_t rest = rounded.digits;
-  for (auto it = chars.rbegin(); it != chars.rend(); ++it, rest /= 10) *it = static_cast<char>('0' + rest % 10);
-  std::size_t n = chars.size();
-  while (chars[n - 1] == '0') --n;  // d1 is never 0
-  const std::string_view digits(chars.data(), n);
+  const DigitChars digits = SevenDigitChars(rounded.digits);
+  std::size_t n = 7;
+  while (digits[n - 1] == '0') --n;  // d1 is never 0
   const int p = rounded.pointPosition;
+  Scratch out{};
+  out[0] = sign;
   const bool exponentForm = p > 7 || p - static_cast<int>(n) < -7;
-  if (exponentForm) {
-    PutExponentForm(out, digits, p);
-  } else {
-    PutPlain(out, digits, p);
-  }
+  const std::size_t length = exponentForm ? LayExponentForm(out, digits, n, p) : LayPlain(out, digits, n, p);
+  std::memcpy(text.chars.data(), out.data(), NumberText::kMaxLength);
+  text.length = static_cast<std::uint8_t>(length);
 }
 
 constexpr std::uint32_t kSignBit = 0x80000000u;
@@ -221,17 +256,20 @@ NumberText FormatFigure(float figure) noexcept {
   const std::uint32_t field = (bits & kExponentMask) >> 23;
   const std::uint32_t fraction = bits & kFractionMask;
   NumberText text;
-  TextWriter out(text);
   const bool zero = field == 0 && fraction == 0;
-  out.Put((bits & kSignBit) != 0 && !zero ? '-' : ' ');
-  if (zero) {
-    out.Put('0');
-  } else if (field == 0xFF) {
-    PutPlain(out, NonFiniteDigits(bits), 1);
+  const char sign = (bits & kSignBit) != 0 && !zero ? '-' : ' ';
+  if (field == 0xFF || zero) {
+    TextWriter out(text);
+    out.Put(sign);
+    if (zero) {
+      out.Put('0');
+    } else {
+      PutNonFinite(out, NonFiniteDigits(bits));
+    }
   } else if (field == 0) {
-    PutFinite(out, fraction, -149);  // subnormal
+    PutFinite(text, sign, fraction, -149);  // subnormal
   } else {
-    PutFinite(out, fraction | 0x00800000u, static_cast<int>(field) - 150);
+    PutFinite(text, sign, fraction | 0x00800000u, static_cast<int>(field) - 150);
   }
   return text;
 }
