@@ -334,6 +334,52 @@ TEST(ScanNumber, MatchesTheSameStepsOnTheX87) {
   }
 }
 
+// Lines with up to 18 digits and up to 27 decimals, many of them exactly on
+// or a last digit away from the halfway point between two neighbouring
+// figures: the figure is the scan's steps on the x87, rounded once more to
+// single precision.
+TEST(FigureRule, MatchesTheSameStepsOnTheX87) {
+  const testing::X87Mode mode;
+  std::mt19937_64 random(6);
+  for (int i = 0; i < 300000; ++i) {
+    std::uint64_t digits = 0;
+    int decimals = 0;
+    if (i % 2 == 0) {
+      // A figure with unit 2^-u has its halfway points at odd multiples of
+      // 2^-(u + 1), which is 5^(u + 1) written with u + 1 decimals.
+      const int u = static_cast<int>(random() % 13);
+      std::uint64_t fivePower = 1;
+      for (int f = 0; f <= u; ++f) fivePower *= 5;
+      const std::uint64_t significand = (std::uint64_t{1} << 23) + random() % (std::uint64_t{1} << 23);
+      digits = (2 * significand + 1) * fivePower;
+      decimals = u + 1;
+      const int more = static_cast<int>(random() % 3);  // decimals further down
+      for (int extra = 0; extra < more && digits < 100'000'000'000'000'000u; ++extra, ++decimals) digits *= 10;
+      digits = digits - 1 + random() % 3;  // below, on, or above the halfway point
+    } else {
+      const int length = 1 + static_cast<int>(random() % 18);
+      digits = 1 + random() % 9;
+      for (int n = 1; n < length; ++n) digits = digits * 10 + random() % 10;
+      decimals = static_cast<int>(random() % 28);
+    }
+    std::string text = std::to_string(digits);
+    const int n = static_cast<int>(text.size());
+    std::uint64_t m = digits;
+    for (int fill = n; fill < 18; ++fill) m *= 10;
+    bool overflow = false;
+    const float expected = static_cast<float>(ScanStepsOnX87(m, n - 18 - decimals, overflow));
+    if (decimals >= n) text.insert(0, static_cast<std::size_t>(decimals - n + 1), '0');
+    text.insert(text.size() - static_cast<std::size_t>(decimals), ".");
+    for (const bool negative : {false, true}) {
+      const std::string line = negative ? "-" + text : text;
+      const std::optional<float> figure = FigureRule(line);
+      ASSERT_TRUE(figure.has_value()) << line;
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(*figure), std::bit_cast<std::uint32_t>(negative ? -expected : expected))
+          << line;
+    }
+  }
+}
+
 #endif
 
 }  // namespace
