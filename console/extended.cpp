@@ -228,7 +228,7 @@ float Extended::ToSingleGeneral() const noexcept {
   return std::bit_cast<float>(static_cast<std::uint32_t>(bits));
 }
 
-Extended operator+(const Extended& a, const Extended& b) noexcept {
+Extended Extended::AddGeneral(const Extended& a, const Extended& b) noexcept {
   if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
   if (a.IsInfinite()) return b.IsInfinite() && b.negative() != a.negative() ? Extended::DefaultNaN() : a;
   if (b.IsInfinite()) return b;
@@ -236,7 +236,7 @@ Extended operator+(const Extended& a, const Extended& b) noexcept {
   if (b.IsZero()) return a;
   Unpacked larger = Unpack(a);
   Unpacked smaller = Unpack(b);
-  if (MagnitudeBelow(larger, smaller)) std::swap(larger, smaller);
+  if (console::MagnitudeBelow(larger, smaller)) std::swap(larger, smaller);
   return a.negative() == b.negative() ? AddMagnitudes(larger, smaller) : SubtractMagnitudes(larger, smaller);
 }
 

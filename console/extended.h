@@ -91,7 +91,10 @@ class Extended {
                                                       : significand_ < other.significand_;
   }
 
-  friend Extended operator+(const Extended& a, const Extended& b) noexcept;
+  friend Extended operator+(const Extended& a, const Extended& b) noexcept {
+    if (const std::optional<Extended> sum = AddNormal(a, b)) return *sum;
+    return AddGeneral(a, b);
+  }
   friend Extended operator-(const Extended& a, const Extended& b) noexcept;
   friend Extended operator*(const Extended& a, const Extended& b) noexcept {
     if (const std::optional<Extended> product = MultiplyNormal(a, b)) return *product;
@@ -129,6 +132,42 @@ class Extended {
     return FromFields(a.negative() != b.negative(), static_cast<std::uint16_t>(exponent), kept);
   }
   static Extended MultiplyGeneral(const Extended& a, const Extended& b) noexcept;
+
+  // The sum of two normal values of the same sign whose exponents lie less
+  // than 64 apart and whose result stays normal: the smaller significand
+  // aligned into 128 bits loses nothing (its lowest bit is 0, so a carry's
+  // shift loses nothing either), and the sum is exact before it is rounded
+  // in place. The same bits as AddGeneral, which handles the rest.
+  static constexpr std::optional<Extended> AddNormal(const Extended& a, const Extended& b) noexcept {
+    constexpr int kMaxNormal = kSpecialExponent - 1;
+    if (a.negative() != b.negative() || a.biasedExponent() == 0 || b.biasedExponent() == 0 || !a.IsFinite() ||
+        !b.IsFinite()) {
+      return std::nullopt;
+    }
+    const bool aLarger = !a.MagnitudeBelow(b);
+    const Extended& larger = aLarger ? a : b;
+    const Extended& smaller = aLarger ? b : a;
+    const int distance = larger.biasedExponent() - smaller.biasedExponent();
+    if (distance > 63) return std::nullopt;
+    std::uint64_t high = larger.significand_ + (smaller.significand_ >> distance);
+    std::uint64_t low = distance == 0 ? 0 : smaller.significand_ << (64 - distance);
+    int exponent = larger.biasedExponent();
+    if (high < larger.significand_) {  // carried out of 64 bits: one shift right, of a 0 bit
+      low = (high << 63) | (low >> 1);
+      high = kLeadingBit | (high >> 1);
+      ++exponent;
+    }
+    const std::uint64_t half = low >> 63;
+    const std::uint64_t beyondHalf = (low << 1) != 0 ? 1u : 0u;
+    std::uint64_t kept = high + (half & (beyondHalf | (high & 1u)));
+    if (kept == 0) {  // carried out of 64 bits
+      kept = kLeadingBit;
+      ++exponent;
+    }
+    if (exponent > kMaxNormal) return std::nullopt;
+    return FromFields(a.negative(), static_cast<std::uint16_t>(exponent), kept);
+  }
+  static Extended AddGeneral(const Extended& a, const Extended& b) noexcept;
 
   // The IEEE bits of this value rounded to a narrower format when the result
   // is a normal number of that format; nullopt otherwise (subnormal, zero,
