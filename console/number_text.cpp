@@ -92,6 +92,10 @@ constexpr std::uint64_t ShiftRight(const Uint192& v, int count) noexcept {
   return (v.words[word] >> bit) | next;
 }
 
+// 5^27 < 2^63, so m * 5^r < 2^87 for r up to 27.
+constexpr int kMaxNarrowPowerOfFive = 27;
+static_assert(kPowersOfFive[kMaxNarrowPowerOfFive].high == 0 && kPowersOfFive[kMaxNarrowPowerOfFive].low >> 63 == 0);
+
 // floor(log10(2^n)), exact for |n| up to 400; a figure needs -149 to 127.
 constexpr int FloorLog10OfPowerOfTwo(int n) noexcept { return (n * 78913) >> 18; }
 
@@ -100,6 +104,10 @@ constexpr std::uint64_t TruncatedDigits(std::uint32_t m, int e, int q) noexcept 
   if (q <= 0) {
     // m * 2^e * 10^r = (m * 5^r) * 2^(e + r): an exact product, then a shift.
     const int r = -q;
+    if (r <= kMaxNarrowPowerOfFive) {  // the product fits 128 bits
+      const Uint128 product = MultiplyFull(m, kPowersOfFive[static_cast<std::size_t>(r)].low);
+      return e + r >= 0 ? product.low << (e + r) : ShiftRight(product, -(e + r)).low;
+    }
     const Uint192 product = MultiplySmall(m, kPowersOfFive[static_cast<std::size_t>(r)]);
     return e + r >= 0 ? product.words[0] << (e + r) : ShiftRight(product, -(e + r));
   }
@@ -174,6 +182,27 @@ constexpr const char* DigitPair(std::uint32_t value) noexcept { return &kDigitPa
 // d1..d7 and zeros behind them, so that copies of a fixed length may read on.
 using DigitChars = std::array<char, 16>;
 
+// How many of a pair's two digits are trailing zeros.
+constexpr auto kPairTrailingZeros = [] {
+  std::array<std::uint8_t, 100> zeros{};
+  for (std::size_t i = 0; i < 100; ++i) zeros[i] = i == 0 ? 2 : i % 10 == 0 ? 1 : 0;
+  return zeros;
+}();
+
+// The number of significant digits of d1..d7 (d1 is never 0): the pairs d6d7,
+// d4d5 and d2d3 from the right, the first that is not 00 deciding.
+std::size_t SignificantDigits(std::uint32_t digits) noexcept {
+  const std::uint32_t high = digits / 10000;
+  const std::uint32_t low = digits % 10000;
+  const std::uint32_t pairs[] = {low % 100, low / 100, high % 100};
+  std::size_t n = 7;
+  for (const std::uint32_t pair : pairs) {
+    if (pair != 0) return n - kPairTrailingZeros[pair];
+    n -= 2;
+  }
+  return 1;
+}
+
 DigitChars SevenDigitChars(std::uint32_t digits) noexcept {
   DigitChars chars;
   std::memset(chars.data(), '0', chars.size());
@@ -227,8 +256,7 @@ std::size_t LayExponentForm(Scratch& out, const DigitChars& digits, std::size_t 
 void PutFinite(NumberText& text, char sign, std::uint32_t m, int e) noexcept {
   const RoundedDigits rounded = RoundToSevenDigits(m, e);
   const DigitChars digits = SevenDigitChars(rounded.digits);
-  std::size_t n = 7;
-  while (digits[n - 1] == '0') --n;  // d1 is never 0
+  const std::size_t n = SignificantDigits(rounded.digits);
   const int p = rounded.pointPosition;
   Scratch out{};
   out[0] = sign;
