@@ -167,103 +167,99 @@ void PutNonFinite(TextWriter& out, std::string_view digits) noexcept {
   out.Put(digits.substr(1));
 }
 
-// "00" to "99", two characters each.
-constexpr auto kDigitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (std::size_t i = 0; i < 100; ++i) {
-    pairs[2 * i] = static_cast<char>('0' + i / 10);
-    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return pairs;
-}();
+// --- Digits eight to a word ------------------------------------------------------
+//
+// Eight characters travel in one 64-bit word, the first in the lowest byte,
+// and are laid out with shifts and masks in registers; each word is stored
+// once.
 
-constexpr const char* DigitPair(std::uint32_t value) noexcept { return &kDigitPairs[2 * value]; }
-
-// d1..d7 and zeros behind them, so that copies of a fixed length may read on.
-using DigitChars = std::array<char, 16>;
-
-// How many of a pair's two digits are trailing zeros.
-constexpr auto kPairTrailingZeros = [] {
-  std::array<std::uint8_t, 100> zeros{};
-  for (std::size_t i = 0; i < 100; ++i) zeros[i] = i == 0 ? 2 : i % 10 == 0 ? 1 : 0;
-  return zeros;
-}();
-
-// The number of significant digits of d1..d7 (d1 is never 0): the pairs d6d7,
-// d4d5 and d2d3 from the right, the first that is not 00 deciding.
-std::size_t SignificantDigits(std::uint32_t digits) noexcept {
-  const std::uint32_t high = digits / 10000;
-  const std::uint32_t low = digits % 10000;
-  const std::uint32_t pairs[] = {low % 100, low / 100, high % 100};
-  std::size_t n = 7;
-  for (const std::uint32_t pair : pairs) {
-    if (pair != 0) return n - kPairTrailingZeros[pair];
-    n -= 2;
-  }
-  return 1;
+constexpr std::uint64_t LowBytes(int count) noexcept {  // a mask of the `count` lowest bytes, count 0 to 7
+  return (std::uint64_t{1} << (8 * count)) - 1;
 }
 
-DigitChars SevenDigitChars(std::uint32_t digits) noexcept {
-  DigitChars chars;
-  std::memset(chars.data(), '0', chars.size());
-  const std::uint32_t high = digits / 10000;  // d1 d2 d3
-  const std::uint32_t low = digits % 10000;   // d4 to d7
-  chars[0] = static_cast<char>('0' + high / 100);
-  std::memcpy(&chars[1], DigitPair(high % 100), 2);
-  std::memcpy(&chars[3], DigitPair(low / 100), 2);
-  std::memcpy(&chars[5], DigitPair(low % 100), 2);
-  return chars;
+constexpr std::uint64_t kZeroChars = 0x3030303030303030u;  // eight '0'
+
+// The eight decimal digits of a number below 10^8, as byte values 0 to 9,
+// the first digit in the lowest byte: split into two halves of four digits,
+// each half into two pairs, each pair into two digits, every lane at once.
+// The products stay inside their lanes: 9999 * 5243 < 2^32, 99 * 103 < 2^16.
+constexpr std::uint64_t DigitBytes(std::uint32_t value) noexcept {
+  const std::uint64_t halves = (value / 10000) | (std::uint64_t{value % 10000} << 32);
+  const std::uint64_t hundreds = ((halves * 5243) >> 19) & 0x0000007F0000007Fu;  // a / 100 for a < 43699
+  const std::uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
+  const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Fu;  // a / 10 for a < 179
+  return tens | ((pairs - tens * 10) << 8);
 }
 
-// The text is laid out in scratch room with copies of fixed lengths, which
-// may write past its end; the longest text, 13 characters, comes out.
-using Scratch = std::array<char, 24>;
+static_assert(
+    [] {
+      for (std::uint64_t a = 0; a < 10000; ++a) {
+        if ((a * 5243) >> 19 != a / 100 || (a < 100 && (a * 103) >> 10 != a / 10)) return false;
+      }
+      return true;
+    }(),
+    "the lane divisions are exact for the values they meet");
+
+// Stores the `count` (at most 8) lowest bytes of `word`, lowest first.
+void StoreChars(char* at, std::uint64_t word, std::size_t count) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(at, &word, count);
+  } else {
+    for (std::size_t i = 0; i < count; ++i) at[i] = static_cast<char>(word >> (8 * i));
+  }
+}
+
+// The characters after the sign, up to eight, and how many they are.
+struct Laid {
+  std::uint64_t chars;
+  std::size_t length;
+};
 
 // Plain form: no point when p >= n; no zero in front of a leading point.
-// Returns the length.
-std::size_t LayPlain(Scratch& out, const DigitChars& digits, std::size_t n, int p) noexcept {
-  if (p >= static_cast<int>(n)) {  // the zeros up to the point are in `digits`
-    std::memcpy(&out[1], digits.data(), 8);
-    return 1 + static_cast<std::size_t>(p);
+// `digits` holds d1..d8 as characters, d(n+1) onwards '0'.
+constexpr Laid LayPlain(std::uint64_t digits, int n, int p) noexcept {
+  if (p >= n) return {digits, static_cast<std::size_t>(p)};  // the zeros up to the point are in `digits`
+  if (p > 0) {  // d1..dp . d(p+1)..dn: n + 1 characters, d8 drops off
+    const int shift = 8 * p;
+    return {(digits & LowBytes(p)) | (std::uint64_t{'.'} << shift) | ((digits >> shift) << (shift + 8)),
+            static_cast<std::size_t>(n + 1)};
   }
-  if (p > 0) {
-    const auto whole = static_cast<std::size_t>(p);
-    std::memcpy(&out[1], digits.data(), 8);
-    out[1 + whole] = '.';
-    std::memcpy(&out[2 + whole], &digits[whole], 8);
-    return 2 + n;
-  }
-  const auto zeros = static_cast<std::size_t>(-p);  // 0 to 6
-  out[1] = '.';
-  std::memset(&out[2], '0', 8);
-  std::memcpy(&out[2 + zeros], digits.data(), 8);
-  return 2 + zeros + n;
+  const int zeros = -p;  // zeros + n <= 7
+  const std::uint64_t fill = (kZeroChars << 8) & LowBytes(zeros + 1);
+  return {std::uint64_t{'.'} | fill | (digits << (8 * (zeros + 1))), static_cast<std::size_t>(1 + zeros + n)};
 }
 
-// Exponent form: d1[.d2...dn]E+xx, the exponent p - 1 in two digits.
-std::size_t LayExponentForm(Scratch& out, const DigitChars& digits, std::size_t n, int p) noexcept {
-  out[1] = digits[0];
-  out[2] = '.';
-  std::memcpy(&out[3], &digits[1], 8);
-  const std::size_t at = n > 1 ? 2 + n : 2;
+// Exponent form: d1[.d2...dn]E+xx, the exponent p - 1 in two digits; the
+// significand part here, the exponent part from ExponentChars.
+constexpr Laid LaySignificand(std::uint64_t digits, int n) noexcept {
+  if (n == 1) return {digits & 0xFFu, 1};
+  return {(digits & 0xFFu) | (std::uint64_t{'.'} << 8) | ((digits >> 8) << 16), static_cast<std::size_t>(n + 1)};
+}
+
+constexpr std::uint64_t ExponentChars(int p) noexcept {
   const int exponent = p - 1;
-  out[at] = 'E';
-  out[at + 1] = exponent < 0 ? '-' : '+';
-  std::memcpy(&out[at + 2], DigitPair(static_cast<std::uint32_t>(exponent < 0 ? -exponent : exponent)), 2);
-  return at + 4;
+  const auto magnitude = static_cast<std::uint64_t>(exponent < 0 ? -exponent : exponent);  // below 100
+  return std::uint64_t{'E'} | ((exponent < 0 ? std::uint64_t{'-'} : std::uint64_t{'+'}) << 8) | ((magnitude / 10 + '0') << 16) |
+         ((magnitude % 10 + '0') << 24);
 }
 
 void PutFinite(NumberText& text, char sign, std::uint32_t m, int e) noexcept {
   const RoundedDigits rounded = RoundToSevenDigits(m, e);
-  const DigitChars digits = SevenDigitChars(rounded.digits);
-  const std::size_t n = SignificantDigits(rounded.digits);
+  const std::uint64_t bytes = DigitBytes(rounded.digits * 10);  // d1..d7 and a 0
+  const int n = 8 - std::countl_zero(bytes) / 8;                  // d1 is never 0
+  const std::uint64_t digits = bytes + kZeroChars;
   const int p = rounded.pointPosition;
-  Scratch out{};
-  out[0] = sign;
-  const bool exponentForm = p > 7 || p - static_cast<int>(n) < -7;
-  const std::size_t length = exponentForm ? LayExponentForm(out, digits, n, p) : LayPlain(out, digits, n, p);
-  std::memcpy(text.chars.data(), out.data(), NumberText::kMaxLength);
-  text.length = static_cast<std::uint8_t>(length);
+  text.chars[0] = sign;
+  if (p > 7 || p - n < -7) {
+    const Laid significand = LaySignificand(digits, n);
+    StoreChars(&text.chars[1], significand.chars, 8);
+    StoreChars(&text.chars[1 + significand.length], ExponentChars(p), 4);
+    text.length = static_cast<std::uint8_t>(1 + significand.length + 4);
+  } else {
+    const Laid plain = LayPlain(digits, n, p);
+    StoreChars(&text.chars[1], plain.chars, 8);
+    text.length = static_cast<std::uint8_t>(1 + plain.length);
+  }
 }
 
 constexpr std::uint32_t kSignBit = 0x80000000u;
