@@ -203,12 +203,6 @@ Extended Extended::WidenGeneral(std::uint64_t bits, int fractionBits, int expone
   return Widen(bits, fractionBits, exponentBits, maxExponent);
 }
 
-Extended Extended::FromInteger(std::int64_t value) noexcept {
-  const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  const Extended result = FromUnsigned(magnitude);
-  return value < 0 ? result.Negated() : result;
-}
-
 double Extended::ToDoubleGeneral() const noexcept {
   if (IsNaN()) return std::bit_cast<double>(NarrowNaN(*this, kDoubleFormat, 11));
   if (IsInfinite() || IsZero()) {

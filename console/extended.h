@@ -50,7 +50,11 @@ class Extended {
     const int zeros = std::countl_zero(value);
     return FromFields(false, static_cast<std::uint16_t>(kBias + 63 - zeros), value << zeros);
   }
-  static Extended FromInteger(std::int64_t value) noexcept;
+  static constexpr Extended FromInteger(std::int64_t value) noexcept {
+    const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    const Extended result = FromUnsigned(magnitude);
+    return value < 0 ? result.Negated() : result;
+  }
 
   // Conversions out, rounded to nearest, ties to even, with subnormal results
   // where the value lies below the normal range and infinities beyond it.
