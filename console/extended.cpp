@@ -203,12 +203,6 @@ Extended Extended::WidenGeneral(std::uint64_t bits, int fractionBits, int expone
   return Widen(bits, fractionBits, exponentBits, maxExponent);
 }
 
-Extended Extended::FromInteger(std::int64_t value) noexcept {
-  const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-  const Extended result = FromUnsigned(magnitude);
-  return value < 0 ? result.Negated() : result;
-}
-
 double Extended::ToDoubleGeneral() const noexcept {
   if (IsNaN()) return std::bit_cast<double>(NarrowNaN(*this, kDoubleFormat, 11));
   if (IsInfinite() || IsZero()) {
@@ -228,7 +222,7 @@ float Extended::ToSingleGeneral() const noexcept {
   return std::bit_cast<float>(static_cast<std::uint32_t>(bits));
 }
 
-Extended operator+(const Extended& a, const Extended& b) noexcept {
+Extended Extended::AddGeneral(const Extended& a, const Extended& b) noexcept {
   if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
   if (a.IsInfinite()) return b.IsInfinite() && b.negative() != a.negative() ? Extended::DefaultNaN() : a;
   if (b.IsInfinite()) return b;
@@ -236,7 +230,7 @@ Extended operator+(const Extended& a, const Extended& b) noexcept {
   if (b.IsZero()) return a;
   Unpacked larger = Unpack(a);
   Unpacked smaller = Unpack(b);
-  if (MagnitudeBelow(larger, smaller)) std::swap(larger, smaller);
+  if (console::MagnitudeBelow(larger, smaller)) std::swap(larger, smaller);
   return a.negative() == b.negative() ? AddMagnitudes(larger, smaller) : SubtractMagnitudes(larger, smaller);
 }
 
@@ -274,24 +268,23 @@ Extended operator/(const Extended& a, const Extended& b) noexcept {
   if (a.IsZero()) return Zero(negative);
   const Unpacked ua = Unpack(a);
   const Unpacked ub = Unpack(b);
-  // Long division, one quotient bit at a time: 66 bits of the quotient of two
-  // significands in [2^63, 2^64) hold at least 65 significant bits, one more
-  // than the result keeps, and the remainder tells whether anything lies beyond.
+  // The quotient floor(A * 2^65 / B) of two significands A and B in
+  // [2^63, 2^64): 66 bits, of which at least 65 are significant, one more
+  // than the result keeps; the remainder tells whether anything lies beyond.
+  // It comes in three parts: the whole part of A / B (0 or 1), 64 bits of the
+  // rest by one wide division, and a last bit.
   constexpr int kQuotientBits = 66;
-  const Uint128 divisor{0, ub.significand.high};
-  Uint128 remainder{0, ua.significand.high};
-  Uint128 quotient;
-  for (int i = 0; i < kQuotientBits; ++i) {
-    quotient = ShiftLeft(quotient, 1);
-    if (!Below(remainder, divisor)) {
-      remainder = Subtract(remainder, divisor);
-      quotient.low |= 1u;
-    }
-    remainder = ShiftLeft(remainder, 1);
-  }
+  const std::uint64_t divisor = ub.significand.high;
+  const std::uint64_t dividend = ua.significand.high;
+  const std::uint64_t whole = dividend >= divisor ? 1u : 0u;
+  const WideQuotient middle = DivideWide(dividend - whole * divisor, 0, divisor);
+  const std::uint64_t rest = divisor - middle.remainder;  // twice the remainder reaches the divisor from here
+  const std::uint64_t lastBit = middle.remainder >= rest ? 1u : 0u;
+  const std::uint64_t remainder = lastBit != 0 ? middle.remainder - rest : middle.remainder << 1;
+  const Uint128 quotient{(whole << 1) | (middle.quotient >> 63), (middle.quotient << 1) | lastBit};
   const int zeros = LeadingZeros(quotient);
   Unpacked result{negative, ua.exponent - ub.exponent + (kQuotientBits - 4) - zeros, ShiftLeft(quotient, zeros)};
-  if (remainder.high != 0 || remainder.low != 0) result.significand.low |= 1u;
+  if (remainder != 0) result.significand.low |= 1u;
   return RoundToExtended(result);
 }
 

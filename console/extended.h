@@ -39,14 +39,22 @@ class Extended {
     return FromFields((bits >> 63) != 0, static_cast<std::uint16_t>(field - 1023 + kBias), kLeadingBit | bits << 11);
   }
   static Extended FromSingle(float value) noexcept {
-    return WidenGeneral(std::bit_cast<std::uint32_t>(value), 23, 8, 127);
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const std::uint32_t field = (bits >> 23) & 0xFF;
+    if (field == 0 || field == 0xFF) return WidenGeneral(bits, 23, 8, 127);
+    return FromFields((bits >> 31) != 0, static_cast<std::uint16_t>(field - 127 + kBias),
+                      kLeadingBit | std::uint64_t{bits & 0x7FFFFFu} << 40);
   }
   static constexpr Extended FromUnsigned(std::uint64_t value) noexcept {
     if (value == 0) return {};
     const int zeros = std::countl_zero(value);
     return FromFields(false, static_cast<std::uint16_t>(kBias + 63 - zeros), value << zeros);
   }
-  static Extended FromInteger(std::int64_t value) noexcept;
+  static constexpr Extended FromInteger(std::int64_t value) noexcept {
+    const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    const Extended result = FromUnsigned(magnitude);
+    return value < 0 ? result.Negated() : result;
+  }
 
   // Conversions out, rounded to nearest, ties to even, with subnormal results
   // where the value lies below the normal range and infinities beyond it.
@@ -87,7 +95,10 @@ class Extended {
                                                       : significand_ < other.significand_;
   }
 
-  friend Extended operator+(const Extended& a, const Extended& b) noexcept;
+  friend Extended operator+(const Extended& a, const Extended& b) noexcept {
+    if (const std::optional<Extended> sum = AddNormal(a, b)) return *sum;
+    return AddGeneral(a, b);
+  }
   friend Extended operator-(const Extended& a, const Extended& b) noexcept;
   friend Extended operator*(const Extended& a, const Extended& b) noexcept {
     if (const std::optional<Extended> product = MultiplyNormal(a, b)) return *product;
@@ -125,6 +136,42 @@ class Extended {
     return FromFields(a.negative() != b.negative(), static_cast<std::uint16_t>(exponent), kept);
   }
   static Extended MultiplyGeneral(const Extended& a, const Extended& b) noexcept;
+
+  // The sum of two normal values of the same sign whose exponents lie less
+  // than 64 apart and whose result stays normal: the smaller significand
+  // aligned into 128 bits loses nothing (its lowest bit is 0, so a carry's
+  // shift loses nothing either), and the sum is exact before it is rounded
+  // in place. The same bits as AddGeneral, which handles the rest.
+  static constexpr std::optional<Extended> AddNormal(const Extended& a, const Extended& b) noexcept {
+    constexpr int kMaxNormal = kSpecialExponent - 1;
+    if (a.negative() != b.negative() || a.biasedExponent() == 0 || b.biasedExponent() == 0 || !a.IsFinite() ||
+        !b.IsFinite()) {
+      return std::nullopt;
+    }
+    const bool aLarger = !a.MagnitudeBelow(b);
+    const Extended& larger = aLarger ? a : b;
+    const Extended& smaller = aLarger ? b : a;
+    const int distance = larger.biasedExponent() - smaller.biasedExponent();
+    if (distance > 63) return std::nullopt;
+    std::uint64_t high = larger.significand_ + (smaller.significand_ >> distance);
+    std::uint64_t low = distance == 0 ? 0 : smaller.significand_ << (64 - distance);
+    int exponent = larger.biasedExponent();
+    if (high < larger.significand_) {  // carried out of 64 bits: one shift right, of a 0 bit
+      low = (high << 63) | (low >> 1);
+      high = kLeadingBit | (high >> 1);
+      ++exponent;
+    }
+    const std::uint64_t half = low >> 63;
+    const std::uint64_t beyondHalf = (low << 1) != 0 ? 1u : 0u;
+    std::uint64_t kept = high + (half & (beyondHalf | (high & 1u)));
+    if (kept == 0) {  // carried out of 64 bits
+      kept = kLeadingBit;
+      ++exponent;
+    }
+    if (exponent > kMaxNormal) return std::nullopt;
+    return FromFields(a.negative(), static_cast<std::uint16_t>(exponent), kept);
+  }
+  static Extended AddGeneral(const Extended& a, const Extended& b) noexcept;
 
   // The IEEE bits of this value rounded to a narrower format when the result
   // is a normal number of that format; nullopt otherwise (subnormal, zero,

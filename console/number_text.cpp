@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cstring>
 #include <string_view>
 
 #include "console/uint128.h"
@@ -91,6 +92,10 @@ constexpr std::uint64_t ShiftRight(const Uint192& v, int count) noexcept {
   return (v.words[word] >> bit) | next;
 }
 
+// 5^27 < 2^63, so m * 5^r < 2^87 for r up to 27.
+constexpr int kMaxNarrowPowerOfFive = 27;
+static_assert(kPowersOfFive[kMaxNarrowPowerOfFive].high == 0 && kPowersOfFive[kMaxNarrowPowerOfFive].low >> 63 == 0);
+
 // floor(log10(2^n)), exact for |n| up to 400; a figure needs -149 to 127.
 constexpr int FloorLog10OfPowerOfTwo(int n) noexcept { return (n * 78913) >> 18; }
 
@@ -99,6 +104,10 @@ constexpr std::uint64_t TruncatedDigits(std::uint32_t m, int e, int q) noexcept 
   if (q <= 0) {
     // m * 2^e * 10^r = (m * 5^r) * 2^(e + r): an exact product, then a shift.
     const int r = -q;
+    if (r <= kMaxNarrowPowerOfFive) {  // the product fits 128 bits
+      const Uint128 product = MultiplyFull(m, kPowersOfFive[static_cast<std::size_t>(r)].low);
+      return e + r >= 0 ? product.low << (e + r) : ShiftRight(product, -(e + r)).low;
+    }
     const Uint192 product = MultiplySmall(m, kPowersOfFive[static_cast<std::size_t>(r)]);
     return e + r >= 0 ? product.words[0] << (e + r) : ShiftRight(product, -(e + r));
   }
@@ -146,60 +155,110 @@ class TextWriter {
   void Put(std::string_view chars) noexcept {
     for (const char c : chars) Put(c);
   }
-  void PutZeros(int count) noexcept {
-    for (int i = 0; i < count; ++i) Put('0');
-  }
 
  private:
   NumberText& text_;
 };
 
-// Plain form: no point when p >= n; no zero in front of a leading point.
-void PutPlain(TextWriter& out, std::string_view digits, int p) noexcept {
-  const int n = static_cast<int>(digits.size());
-  if (p >= n) {
-    out.Put(digits);
-    out.PutZeros(p - n);
-  } else if (p > 0) {
-    out.Put(digits.substr(0, static_cast<std::size_t>(p)));
-    out.Put('.');
-    out.Put(digits.substr(static_cast<std::size_t>(p)));
-  } else {
-    out.Put('.');
-    out.PutZeros(-p);
-    out.Put(digits);
-  }
-}
-
-// Exponent form: d1[.d2...dn]E+xx, the exponent p - 1 in two digits.
-void PutExponentForm(TextWriter& out, std::string_view digits, int p) noexcept {
+// Plain form with p = 1, for the texts that stand for no figure.
+void PutNonFinite(TextWriter& out, std::string_view digits) noexcept {
   out.Put(digits[0]);
-  if (digits.size() > 1) {
-    out.Put('.');
-    out.Put(digits.substr(1));
-  }
-  const int exponent = p - 1;
-  const int magnitude = exponent < 0 ? -exponent : exponent;
-  out.Put('E');
-  out.Put(exponent < 0 ? '-' : '+');
-  out.Put(static_cast<char>('0' + magnitude / 10));
-  out.Put(static_cast<char>('0' + magnitude % 10));
+  out.Put('.');
+  out.Put(digits.substr(1));
 }
 
-void PutFinite(TextWriter& out, std::uint32_t m, int e) noexcept {
-  const RoundedDigits rounded = RoundToSevenDigits(m, e);
-  std::array<char, 7> chars{};
-  std::uint32_t rest = rounded.digits;
-  for (auto it = chars.rbegin(); it != chars.rend(); ++it, rest /= 10) *it = static_cast<char>('0' + rest % 10);
-  std::size_t n = chars.size();
-  while (chars[n - 1] == '0') --n;  // d1 is never 0
-  const std::string_view digits(chars.data(), n);
-  const int p = rounded.pointPosition;
-  const bool exponentForm = p > 7 || p - static_cast<int>(n) < -7;
-  if (exponentForm) {
-    PutExponentForm(out, digits, p);
+// --- Digits eight to a word ------------------------------------------------------
+//
+// Eight characters travel in one 64-bit word, the first in the lowest byte,
+// and are laid out with shifts and masks in registers; each word is stored
+// once.
+
+constexpr std::uint64_t LowBytes(int count) noexcept {  // a mask of the `count` lowest bytes, count 0 to 7
+  return (std::uint64_t{1} << (8 * count)) - 1;
+}
+
+constexpr std::uint64_t kZeroChars = 0x3030303030303030u;  // eight '0'
+
+// The eight decimal digits of a number below 10^8, as byte values 0 to 9,
+// the first digit in the lowest byte: split into two halves of four digits,
+// each half into two pairs, each pair into two digits, every lane at once.
+// The products stay inside their lanes: 9999 * 5243 < 2^32, 99 * 103 < 2^16.
+constexpr std::uint64_t DigitBytes(std::uint32_t value) noexcept {
+  const std::uint64_t halves = (value / 10000) | (std::uint64_t{value % 10000} << 32);
+  const std::uint64_t hundreds = ((halves * 5243) >> 19) & 0x0000007F0000007Fu;  // a / 100 for a < 43699
+  const std::uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
+  const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Fu;  // a / 10 for a < 179
+  return tens | ((pairs - tens * 10) << 8);
+}
+
+static_assert(
+    [] {
+      for (std::uint64_t a = 0; a < 10000; ++a) {
+        if ((a * 5243) >> 19 != a / 100 || (a < 100 && (a * 103) >> 10 != a / 10)) return false;
+      }
+      return true;
+    }(),
+    "the lane divisions are exact for the values they meet");
+
+// Stores the `count` (at most 8) lowest bytes of `word`, lowest first.
+void StoreChars(char* at, std::uint64_t word, std::size_t count) noexcept {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(at, &word, count);
   } else {
-    PutPlain(out, digits, p);
+    for (std::size_t i = 0; i < count; ++i) at[i] = static_cast<char>(word >> (8 * i));
+  }
+}
+
+// The characters after the sign, up to eight, and how many they are.
+struct Laid {
+  std::uint64_t chars;
+  std::size_t length;
+};
+
+// Plain form: no point when p >= n; no zero in front of a leading point.
+// `digits` holds d1..d8 as characters, d(n+1) onwards '0'.
+constexpr Laid LayPlain(std::uint64_t digits, int n, int p) noexcept {
+  if (p >= n) return {digits, static_cast<std::size_t>(p)};  // the zeros up to the point are in `digits`
+  if (p > 0) {  // d1..dp . d(p+1)..dn: n + 1 characters, d8 drops off
+    const int shift = 8 * p;
+    return {(digits & LowBytes(p)) | (std::uint64_t{'.'} << shift) | ((digits >> shift) << (shift + 8)),
+            static_cast<std::size_t>(n + 1)};
+  }
+  const int zeros = -p;  // zeros + n <= 7
+  const std::uint64_t fill = (kZeroChars << 8) & LowBytes(zeros + 1);
+  return {std::uint64_t{'.'} | fill | (digits << (8 * (zeros + 1))), static_cast<std::size_t>(1 + zeros + n)};
+}
+
+// Exponent form: d1[.d2...dn]E+xx, the exponent p - 1 in two digits; the
+// significand part here, the exponent part from ExponentChars.
+constexpr Laid LaySignificand(std::uint64_t digits, int n) noexcept {
+  if (n == 1) return {digits & 0xFFu, 1};
+  return {(digits & 0xFFu) | (std::uint64_t{'.'} << 8) | ((digits >> 8) << 16), static_cast<std::size_t>(n + 1)};
+}
+
+constexpr std::uint64_t ExponentChars(int p) noexcept {
+  const int exponent = p - 1;
+  const auto magnitude = static_cast<std::uint64_t>(exponent < 0 ? -exponent : exponent);  // below 100
+  return std::uint64_t{'E'} | ((exponent < 0 ? std::uint64_t{'-'} : std::uint64_t{'+'}) << 8) | ((magnitude / 10 + '0') << 16) |
+         ((magnitude % 10 + '0') << 24);
+}
+
+void PutFinite(NumberText& text, char sign, std::uint32_t m, int e) noexcept {
+  const RoundedDigits rounded = RoundToSevenDigits(m, e);
+  const std::uint64_t bytes = DigitBytes(rounded.digits * 10);  // d1..d7 and a 0
+  const int n = 8 - std::countl_zero(bytes) / 8;                  // d1 is never 0
+  const std::uint64_t digits = bytes + kZeroChars;
+  const int p = rounded.pointPosition;
+  text.chars[0] = sign;
+  if (p > 7 || p - n < -7) {
+    const Laid significand = LaySignificand(digits, n);
+    StoreChars(&text.chars[1], significand.chars, 8);
+    StoreChars(&text.chars[1 + significand.length], ExponentChars(p), 4);
+    text.length = static_cast<std::uint8_t>(1 + significand.length + 4);
+  } else {
+    const Laid plain = LayPlain(digits, n, p);
+    StoreChars(&text.chars[1], plain.chars, 8);
+    text.length = static_cast<std::uint8_t>(1 + plain.length);
   }
 }
 
@@ -221,17 +280,20 @@ NumberText FormatFigure(float figure) noexcept {
   const std::uint32_t field = (bits & kExponentMask) >> 23;
   const std::uint32_t fraction = bits & kFractionMask;
   NumberText text;
-  TextWriter out(text);
   const bool zero = field == 0 && fraction == 0;
-  out.Put((bits & kSignBit) != 0 && !zero ? '-' : ' ');
-  if (zero) {
-    out.Put('0');
-  } else if (field == 0xFF) {
-    PutPlain(out, NonFiniteDigits(bits), 1);
+  const char sign = (bits & kSignBit) != 0 && !zero ? '-' : ' ';
+  if (field == 0xFF || zero) {
+    TextWriter out(text);
+    out.Put(sign);
+    if (zero) {
+      out.Put('0');
+    } else {
+      PutNonFinite(out, NonFiniteDigits(bits));
+    }
   } else if (field == 0) {
-    PutFinite(out, fraction, -149);  // subnormal
+    PutFinite(text, sign, fraction, -149);  // subnormal
   } else {
-    PutFinite(out, fraction | 0x00800000u, static_cast<int>(field) - 150);
+    PutFinite(text, sign, fraction | 0x00800000u, static_cast<int>(field) - 150);
   }
   return text;
 }

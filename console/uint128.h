@@ -41,6 +41,42 @@ constexpr Uint128 MultiplyFull(std::uint64_t a, std::uint64_t b) noexcept {
 #endif
 }
 
+// A 64-bit quotient and remainder of the 128-bit number high * 2^64 + low,
+// for high below the divisor, by long division one bit at a time.
+struct WideQuotient {
+  std::uint64_t quotient = 0;
+  std::uint64_t remainder = 0;
+
+  friend constexpr bool operator==(const WideQuotient&, const WideQuotient&) noexcept = default;
+};
+
+constexpr WideQuotient DivideWidePortable(std::uint64_t high, std::uint64_t low, std::uint64_t divisor) noexcept {
+  WideQuotient result{0, high};
+  for (int bit = 63; bit >= 0; --bit) {
+    // The remainder is below the divisor; doubled, it may pass 2^64, and then
+    // it is above the divisor too.
+    const bool carry = (result.remainder >> 63) != 0;
+    result.remainder = (result.remainder << 1) | ((low >> bit) & 1u);
+    result.quotient <<= 1;
+    if (carry || result.remainder >= divisor) {
+      result.remainder -= divisor;
+      result.quotient |= 1u;
+    }
+  }
+  return result;
+}
+
+// The same division with the compiler's 128-bit type where it has one.
+constexpr WideQuotient DivideWide(std::uint64_t high, std::uint64_t low, std::uint64_t divisor) noexcept {
+#if defined(__SIZEOF_INT128__)
+  __extension__ using Wide = unsigned __int128;
+  const Wide dividend = (static_cast<Wide>(high) << 64) | low;
+  return {static_cast<std::uint64_t>(dividend / divisor), static_cast<std::uint64_t>(dividend % divisor)};
+#else
+  return DivideWidePortable(high, low, divisor);
+#endif
+}
+
 constexpr bool Below(const Uint128& a, const Uint128& b) noexcept {
   return a.high != b.high ? a.high < b.high : a.low < b.low;
 }

@@ -152,6 +152,24 @@ TEST(Uint128, PortableProductMatchesTheCompilersProduct) {
   }
 }
 
+TEST(Uint128, PortableQuotientMatchesTheCompilersQuotient) {
+  Sampler sample(5);
+  const std::uint64_t divisors[] = {1, 3, 0xFFFFFFFFu, 0x100000000u, kLead, kLead | 1, ~std::uint64_t{0}};
+  for (const std::uint64_t d : divisors) {
+    for (const std::uint64_t high : {std::uint64_t{0}, d - 1, d / 2}) {
+      for (const std::uint64_t low : {std::uint64_t{0}, ~std::uint64_t{0}, kLead}) {
+        ASSERT_EQ(DivideWidePortable(high, low, d), DivideWide(high, low, d)) << high << " " << low << " " << d;
+      }
+    }
+  }
+  for (int i = 0; i < 100000; ++i) {
+    const std::uint64_t d = (sample.Bits() >> (sample.Bits() % 64)) | 1u;
+    const std::uint64_t high = sample.Bits() % d;
+    const std::uint64_t low = sample.Bits();
+    ASSERT_EQ(DivideWidePortable(high, low, d), DivideWide(high, low, d)) << high << " " << low << " " << d;
+  }
+}
+
 #ifdef KESTROVA_HAVE_X87
 
 using testing::FromX87;

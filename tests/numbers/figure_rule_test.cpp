@@ -334,6 +334,70 @@ TEST(ScanNumber, MatchesTheSameStepsOnTheX87) {
   }
 }
 
+// Lines of up to 18 digits times 10^k, |k| up to 27, many of them exactly on
+// or a last digit away from the halfway point between two neighbouring
+// figures: the figure is the scan's steps on the x87, rounded once more to
+// single precision.
+TEST(FigureRule, MatchesTheSameStepsOnTheX87) {
+  const testing::X87Mode mode;
+  std::mt19937_64 random(6);
+  const auto fivePower = [](int j) {
+    std::uint64_t power = 1;
+    for (int f = 0; f < j; ++f) power *= 5;
+    return power;
+  };
+  for (int i = 0; i < 300000; ++i) {
+    std::uint64_t digits = 0;
+    int k = 0;
+    if (i % 3 == 0) {
+      // A figure with unit 2^-u has its halfway points at odd multiples of
+      // 2^-(u + 1), which is 5^(u + 1) times 10^-(u + 1).
+      const int u = static_cast<int>(random() % 13);
+      const std::uint64_t significand = (std::uint64_t{1} << 23) + random() % (std::uint64_t{1} << 23);
+      digits = (2 * significand + 1) * fivePower(u + 1);
+      k = -(u + 1);
+      const int more = static_cast<int>(random() % 3);  // decimals further down
+      for (int extra = 0; extra < more && digits < 100'000'000'000'000'000u; ++extra, --k) digits *= 10;
+      digits = digits - 1 + random() % 3;  // below, on, or above the halfway point
+    } else if (i % 3 == 1) {
+      // Halfway points o * 2^w above 2^24, with the odd o in (2^24, 2^25) a
+      // multiple t * 5^k: the digits t * 2^(w - k) times 10^k.
+      k = 1 + static_cast<int>(random() % 10);
+      const std::uint64_t five = fivePower(k);
+      const std::uint64_t first = ((std::uint64_t{1} << 24) / five + 1) | 1u;  // odd
+      const std::uint64_t count = ((std::uint64_t{1} << 25) / five - first) / 2 + 1;
+      const std::uint64_t t = first + 2 * (random() % count);
+      digits = t << (random() % 30);
+      digits = digits - 1 + random() % 3;
+    } else {
+      const int length = 1 + static_cast<int>(random() % 18);
+      digits = 1 + random() % 9;
+      for (int n = 1; n < length; ++n) digits = digits * 10 + random() % 10;
+      k = static_cast<int>(random() % 45) - 27;
+    }
+    std::string text = std::to_string(digits);
+    const int n = static_cast<int>(text.size());
+    std::uint64_t m = digits;
+    for (int fill = n; fill < 18; ++fill) m *= 10;
+    bool overflow = false;
+    const float expected = static_cast<float>(ScanStepsOnX87(m, n - 18 + k, overflow));
+    if (k >= 0) {
+      text += "E" + std::to_string(k);
+    } else {
+      const auto decimals = static_cast<std::size_t>(-k);
+      if (decimals >= text.size()) text.insert(0, decimals - text.size() + 1, '0');
+      text.insert(text.size() - decimals, ".");
+    }
+    for (const bool negative : {false, true}) {
+      const std::string line = negative ? "-" + text : text;
+      const std::optional<float> figure = FigureRule(line);
+      ASSERT_TRUE(figure.has_value()) << line;
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(*figure), std::bit_cast<std::uint32_t>(negative ? -expected : expected))
+          << line;
+    }
+  }
+}
+
 #endif
 
 }  // namespace
