@@ -1,5 +1,7 @@
 #include "app/options.h"
 
+#include "console/host/tty_host.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,7 +16,6 @@ namespace kestrova::app {
 namespace {
 
 constexpr int kUnknownOption = 2;
-constexpr int kCannotWrite = 74;
 
 enum class Request { kHelp, kVersion };
 
@@ -60,9 +61,9 @@ bool WriteAll(int fd, std::string_view text) {
 
 int Print(std::string_view text) {
   if (WriteAll(STDOUT_FILENO, text)) return 0;
-  const std::string report = std::string("kestrova: cannot write the output: ") + std::strerror(errno) + "\n";
+  const std::string report = std::string(console::host::kCannotWriteOutput) + std::strerror(errno) + "\n";
   (void)WriteAll(STDERR_FILENO, report);
-  return kCannotWrite;
+  return console::host::kExitOutputFailed;
 }
 
 int ReportUnknown(std::string_view argument) {

@@ -124,7 +124,6 @@ bool Renderer::Same(int row, int column, const Screen& screen) const noexcept {
   return rowKnown_[static_cast<std::size_t>(row - 1)] && ShownAt(row, column) == Look(Model(screen, row, column));
 }
 
-
 // --- Colours -------------------------------------------------------------------
 
 Renderer::Pen Renderer::PenFor(std::uint8_t attr) const noexcept {

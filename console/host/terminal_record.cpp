@@ -183,12 +183,12 @@ termios MakeRaw(termios modes) noexcept {
   return modes;
 }
 
+}  // namespace
+
 void AwaitOutput(int fd) noexcept {
   pollfd ready{fd, POLLOUT, 0};
   ::poll(&ready, 1, -1);
 }
-
-}  // namespace
 
 bool RecordModes(TerminalRecord& record, int fd) noexcept {
   if (tcgetattr(fd, &record.found) != 0) return false;

@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "console/host/render.h"
+
 namespace kestrova::console::host {
 
 struct TerminalRecord {
@@ -29,7 +31,7 @@ struct TerminalRecord {
   struct sigaction sigintFound {};
   // Two copies of the restore bytes: the program fills the idle one and then
   // switches, so a handler never sees one half written.
-  std::array<std::array<char, 128>, 2> restore{};
+  std::array<std::array<char, Renderer::kRestoreCapacity>, 2> restore{};
   std::array<std::size_t, 2> restoreLength{};
   volatile sig_atomic_t restoreSlot = 0;
   int wakeFd = -1;  // the self-pipe's write end: wakes a waiting ReadKeys
@@ -61,6 +63,9 @@ bool IsControllingTerminal(int fd) noexcept;
 void DiscardTypedInput(int fd) noexcept;
 // The bytes a later restore (from a handler too) writes to the display.
 void PublishRestoreBytes(TerminalRecord& record, std::string_view bytes) noexcept;
+
+// Waits until `fd` takes more output (a pipe, or a tty opened without blocking).
+void AwaitOutput(int fd) noexcept;
 
 // Sets where pending output goes.
 void SetOutput(TerminalRecord& record, int fd) noexcept;

@@ -43,9 +43,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The longest restore the renderer makes must fit the record's slots whole.
-static_assert(Renderer::kRestoreCapacity <= std::tuple_size_v<decltype(TerminalRecord::restore)::value_type>);
-
 TerminalSize QuerySize(int fd) noexcept {
   winsize size{};
   if (::ioctl(fd, TIOCGWINSZ, &size) != 0) return TerminalSize{0, 0};  // the renderer assumes 80x25
@@ -57,12 +54,6 @@ int PollMillis(Clock::duration wait) noexcept {
   if (wait <= Clock::duration::zero()) return 0;
   const auto millis = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
   return static_cast<int>(std::min<decltype(millis)>(millis, INT_MAX));
-}
-
-// Waits until `fd` takes more output (it was opened without blocking).
-void AwaitOutput(int fd) noexcept {
-  pollfd ready{fd, POLLOUT, 0};
-  ::poll(&ready, 1, -1);
 }
 
 void WriteFully(int fd, std::string_view bytes) noexcept {
@@ -225,7 +216,7 @@ void TtyHost::State::OutputFailed(int error) {
     return;
   }
   Release(record);
-  std::string message = "kestrova: cannot write the output: ";
+  std::string message(kCannotWriteOutput);
   message += std::strerror(error);
   message += '\n';
   WriteFully(STDERR_FILENO, message);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <string_view>
 
 #include "console/host.h"
 #include "console/host/terminal_traits.h"
@@ -27,6 +28,8 @@ struct TtyHostOptions {
 // Exit statuses the host ends the program with itself.
 inline constexpr int kExitNoControlSequences = 69;  // TERM=dumb, and the terminal is needed
 inline constexpr int kExitOutputFailed = 74;        // writing redirected standard output failed
+// What standard error says then, before the reason.
+inline constexpr std::string_view kCannotWriteOutput = "kestrova: cannot write the output: ";
 
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that no
 // file the program opens later takes its number: a closed standard input
