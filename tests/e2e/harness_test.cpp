@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "tests/harness/vterm_terminal.h"
+#include "tests/support/scratch_dir.h"
 
 namespace kestrova::testing {
 namespace {
@@ -124,8 +124,9 @@ TEST(Harness, RedirectsStandardInputAndOutput) {
   EXPECT_EQ(term.Output(), "HELLO\n");
   EXPECT_EQ(term.Row(1).substr(0, 15), "on the terminal");
 
-  const std::string inputFile = ::testing::TempDir() + "harness_input.txt";
-  const std::string outputFile = ::testing::TempDir() + "harness_output.txt";
+  const ScratchDir scratch;
+  const std::string inputFile = scratch.Path("input.txt");
+  const std::string outputFile = scratch.Path("output.txt");
   std::ofstream(inputFile) << "from a file\n";
   LaunchOptions files = Shell("cat");
   files.input = Stream::kFile;
@@ -138,8 +139,6 @@ TEST(Harness, RedirectsStandardInputAndOutput) {
   std::string line;
   std::getline(written, line);
   EXPECT_EQ(line, "from a file");
-  std::remove(inputFile.c_str());
-  std::remove(outputFile.c_str());
 }
 
 TEST(Harness, HangupEndsTheChild) {
