@@ -61,9 +61,9 @@ constexpr unsigned kShift = modifier::kShift;
 constexpr unsigned kCtrl = modifier::kCtrl;
 constexpr unsigned kCtrlShift = modifier::kCtrl | modifier::kShift;
 
-// No sequence may be the beginning of another: the shorter one would always
-// win. Sequences with a modifier parameter are looked up by their plain form
-// (StripModifier), so only that form is listed.
+// No sequence may be the beginning of another (a test checks it): the shorter
+// one would always win. Sequences with a modifier parameter are looked up by
+// their plain form (StripModifier), so only that form is listed.
 constexpr KeySequence kSequences[] = {
     // xterm and most others: cursor keys in normal and in application mode
     {"\x1b[A", kUp}, {"\x1b[B", kDown}, {"\x1b[C", kRight}, {"\x1b[D", kLeft},
