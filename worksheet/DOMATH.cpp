@@ -3,7 +3,7 @@
 // only then are the four results printed.
 #include <string_view>
 
-#include "console/figure_math.h"
+#include "console/numbers/figure_math.h"
 #include "worksheet/modules.h"
 
 namespace kestrova::worksheet {

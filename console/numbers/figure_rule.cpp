@@ -1,4 +1,4 @@
-#include "console/figure_rule.h"
+#include "console/numbers/figure_rule.h"
 
 #include <algorithm>
 #include <array>
@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "console/errors.h"
-#include "console/extended.h"
-#include "console/powers_of_ten.h"
-#include "console/uint128.h"
+#include "console/numbers/extended.h"
+#include "console/numbers/powers_of_ten.h"
+#include "console/numbers/uint128.h"
 
 namespace kestrova::console {
 namespace {

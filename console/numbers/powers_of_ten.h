@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "console/extended.h"
+#include "console/numbers/extended.h"
 
 namespace kestrova::console {
 

@@ -1,4 +1,4 @@
-#include "console/figure_rule.h"
+#include "console/numbers/figure_rule.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "console/errors.h"
-#include "console/number_text.h"
-#include "console/powers_of_ten.h"
+#include "console/numbers/number_text.h"
+#include "console/numbers/powers_of_ten.h"
 #include "tests/numbers/exact_figure_text.h"
 #include "tests/numbers/x87.h"
 

@@ -1,4 +1,4 @@
-#include "console/powers_of_ten.h"
+#include "console/numbers/powers_of_ten.h"
 
 #include <gtest/gtest.h>
 
