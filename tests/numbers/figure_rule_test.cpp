@@ -143,6 +143,23 @@ TEST(FigureRule, EdgeCases) {
   });
 }
 
+// Two notions of blank, different on purpose: the rule skips spaces alone
+// before the number and after it or its type mark; the decimal scan passes
+// over tabs, line feeds and carriage returns too, inside the number and
+// behind it. An ampersand form passes over nothing.
+TEST(FigureRule, TheRuleSkipsSpacesAndTheDecimalScanPassesWhitespace) {
+  ExpectOutcomes({
+      {"5\t", "40A00000"},      // the scan passes the tab behind the digits
+      {"\t5", "40A00000"},      // and before them
+      {"5\r\n", "40A00000"},
+      {"5! ", "40A00000"},       // a space after the type mark is skipped
+      {"5!\t", "refused"},      // a tab there is trailing text
+      {"5%\n", "refused"},
+      {"&H1F ", "41F80000"},
+      {"&H1F\t", "refused"},
+  });
+}
+
 TEST(FigureRule, DigitsAfterTheEighteenthOnlyMoveThePoint) {
   EXPECT_EQ(Outcome("1234567890123456789012"), Outcome("1.234567890123456789E21"));
   EXPECT_EQ(Outcome("1234567890123456789012"), Outcome("1.23456789012345678E21"));
