@@ -83,7 +83,7 @@ bool IsYellowOnBrown(const CellView& cell) {
   return !cell.fg.isDefault && !cell.bg.isDefault && cell.fg.index == 11 && cell.bg.index == 3;
 }
 
-TEST(Worksheet, EveryFigureInColour) {
+TEST(WorksheetInATerminal, EveryFigureInColour) {
   VtermTerminal term(Worksheet());
   AnswerColour(term, "c");
   AnswerAll(term, kEveryFigure.answers);
@@ -126,7 +126,7 @@ TEST(Worksheet, EveryFigureInColour) {
   ExpectTerminalRestored(term);
 }
 
-TEST(Worksheet, MonochromeLeavesTheTerminalsColours) {
+TEST(WorksheetInATerminal, MonochromeLeavesTheTerminalsColours) {
   VtermTerminal term(Worksheet());
   AnswerColour(term, "m");
   Answer(term, kPrompts[0], "2000");
@@ -137,7 +137,7 @@ TEST(Worksheet, MonochromeLeavesTheTerminalsColours) {
   }
 }
 
-TEST(Worksheet, RefusedFiguresAndTheMileageCheck) {
+TEST(WorksheetInATerminal, RefusedFiguresAndTheMileageCheck) {
   VtermTerminal term(Worksheet());
   AnswerColour(term, "c");
 
@@ -171,7 +171,7 @@ TEST(Worksheet, RefusedFiguresAndTheMileageCheck) {
   EXPECT_EQ(Cells(term, 14, 59, 5), " 500 ");
 }
 
-TEST(Worksheet, QuestionsRefuseEmptyAndTwoLetterAnswers) {
+TEST(WorksheetInATerminal, QuestionsRefuseEmptyAndTwoLetterAnswers) {
   VtermTerminal term(Worksheet());
   for (const char* refused : {"", "cm"}) {
     const int bells = term.Bells();
@@ -204,7 +204,7 @@ TEST(Worksheet, QuestionsRefuseEmptyAndTwoLetterAnswers) {
   EXPECT_TRUE(IsYellowOnBrown(term.Cell(5, 22))) << "monochrome keeps the colours in force";
 }
 
-TEST(Worksheet, OverflowInTheYearlyResultsEndsWithItsReport) {
+TEST(WorksheetInATerminal, OverflowInTheYearlyResultsEndsWithItsReport) {
   VtermTerminal term(Worksheet());
   AnswerColour(term, "c");
   auto answers = kWorkedExample;
@@ -222,7 +222,7 @@ TEST(Worksheet, OverflowInTheYearlyResultsEndsWithItsReport) {
   ExpectTerminalRestored(term);
 }
 
-TEST(Worksheet, OverflowInTheMileageSum) {
+TEST(WorksheetInATerminal, OverflowInTheMileageSum) {
   VtermTerminal term(Worksheet());
   AnswerColour(term, "c");
   auto answers = kWorkedExample;
@@ -239,7 +239,7 @@ TEST(Worksheet, OverflowInTheMileageSum) {
 
 // After "N" the screen is cleared with the cursor at row 1, column 1: the
 // shell's next line is row 1.
-TEST(Worksheet, TheShellsNextLineAfterTheEndIsRowOne) {
+TEST(WorksheetInATerminal, TheShellsNextLineAfterTheEndIsRowOne) {
   VtermTerminal term(InteractiveShell());
   ASSERT_TRUE(term.WaitForText(1, "$ ")) << term.ScreenText();
   term.SendKeys(std::string(KESTROVA_PROGRAM_PATH) + "\r");
@@ -259,7 +259,7 @@ TEST(Worksheet, TheShellsNextLineAfterTheEndIsRowOne) {
 
 // A terminal that erases in the current background gets erases, one that is
 // not known to gets written blanks; the screens look the same.
-TEST(Worksheet, ErasingInColourShowsTheSameScreens) {
+TEST(WorksheetInATerminal, ErasingInColourShowsTheSameScreens) {
   struct Stage {
     const char* name;
     std::function<void(VtermTerminal&)> reach;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/host/cp437.h"
-#include "tests/render/vterm_display.h"
+#include "tests/host/vterm_display.h"
 
 namespace kestrova::console::host {
 namespace {
