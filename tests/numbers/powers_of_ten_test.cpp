@@ -5,60 +5,22 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <vector>
 
 #include "console/numbers/figure_general.h"
 #include "console/numbers/figure_quick.h"
+#include "tests/numbers/big_integer.h"
 
 namespace kestrova::console {
 namespace {
 
-// A plain unsigned big integer, 32-bit limbs, lowest first.
-using BigInteger = std::vector<std::uint32_t>;
-
-void MultiplyBy(BigInteger& x, std::uint32_t factor) {
-  std::uint64_t carry = 0;
-  for (std::uint32_t& limb : x) {
-    const std::uint64_t t = std::uint64_t{limb} * factor + carry;
-    limb = static_cast<std::uint32_t>(t);
-    carry = t >> 32;
-  }
-  if (carry != 0) x.push_back(static_cast<std::uint32_t>(carry));
-}
-
-void DivideBy(BigInteger& x, std::uint32_t divisor) {  // floor
-  std::uint64_t remainder = 0;
-  for (auto it = x.rbegin(); it != x.rend(); ++it) {
-    const std::uint64_t t = (remainder << 32) | *it;
-    *it = static_cast<std::uint32_t>(t / divisor);
-    remainder = t % divisor;
-  }
-  while (!x.empty() && x.back() == 0) x.pop_back();
-}
-
-int BitLength(const BigInteger& x) {
-  int length = 32 * static_cast<int>(x.size());
-  for (std::uint32_t top = x.back(); (top & 0x80000000u) == 0; top <<= 1) --length;
-  return length;
-}
-
-bool Bit(const BigInteger& x, int index) {
-  if (index < 0 || index >= 32 * static_cast<int>(x.size())) return false;
-  return ((x[static_cast<std::size_t>(index / 32)] >> (index % 32)) & 1u) != 0;
-}
-
-// The 64 bits of x from bit `low` upwards.
-std::uint64_t BitsFrom(const BigInteger& x, int low) {
-  std::uint64_t bits = 0;
-  for (int i = 63; i >= 0; --i) bits = (bits << 1) | (Bit(x, low + i) ? 1u : 0u);
-  return bits;
-}
-
-BigInteger TenToThe(int n) {
-  BigInteger x{1};
-  for (int i = 0; i < n; ++i) MultiplyBy(x, 10);
-  return x;
-}
+using testing::BigInteger;
+using testing::Bit;
+using testing::BitLength;
+using testing::BitsFrom;
+using testing::DivideBy;
+using testing::FiveToThe;
+using testing::MultiplyBy;
+using testing::TenToThe;
 
 struct Expected {
   std::uint16_t biasedExponent;
@@ -120,12 +82,6 @@ TEST(PowersOfTen, EntriesUpTo10To24AreExact) {
     EXPECT_EQ(entry.significand >> std::countr_zero(entry.significand), fivePower) << "10^" << entry.power;
     EXPECT_EQ(entry.biasedExponent, 16383 + static_cast<int>(std::bit_width(fivePower)) - 1 + entry.power) << "10^" << entry.power;
   }
-}
-
-BigInteger FiveToThe(int n) {
-  BigInteger x{1};
-  for (int i = 0; i < n; ++i) MultiplyBy(x, 5);
-  return x;
 }
 
 // x as an integer, which must fit 64 bits.
