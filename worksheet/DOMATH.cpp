@@ -1,8 +1,16 @@
 // The yearly results: every named value is worked out first, each formula
 // left to right in extended precision and rounded once when it is stored;
 // only then are the four results printed.
-#include <string_view>
-
+//
+// Two sums depart on purpose from the formulas of the original worksheet,
+// as the README's "Where the results differ from the original worksheet"
+// says. The total fixed expense adds each of its five yearly items once: the
+// tractor payment and the tractor insurance added a second time, after the
+// highway use tax, would overstate the expense by their whole amount. The
+// fuel surcharge per annum, asked for and echoed like every figure, is the
+// last term of the total revenue: a figure asked for that no result uses
+// would mislead. Every other sum keeps its terms in their order, which
+// decides how the running value rounds.
 #include "console/numbers/figure_math.h"
 #include "worksheet/modules.h"
 
@@ -14,8 +22,6 @@ constexpr int kMonthsPerYear = 12;
 constexpr int kPoundsPerHandlingUnit = 100;
 
 constexpr int kTotalFixedExpenseColumn = 62;  // one column after its label, like the other values
-constexpr std::string_view kBlankTitle = "                                                                  ";
-static_assert(kBlankTitle.size() == 66, "the title runs between the frame, columns 7 to 72");
 
 }  // namespace
 
@@ -77,7 +83,7 @@ void DOMATH(const float& milesPerWeek, const float& fuelMileage, const float& fu
   console.PrintNumber(netPreTaxEarnings);
 
   console.Locate(2, 7);
-  console.PrintText(kBlankTitle);
+  console.PrintText(kBlankInsideFrame);  // wipes the title
   console.Locate(2, 28);
   console.PrintText("PRESS ANY KEY TO CONTINUE");
   WaitForAnyKey(console);

@@ -13,8 +13,6 @@ using console::Console;
 
 constexpr int kPromptRow = 4;
 constexpr int kPromptColumn = 7;
-constexpr std::string_view kBlankPromptLine = "                                                                  ";
-static_assert(kBlankPromptLine.size() == 66, "the prompt line runs from column 7 to 72");
 constexpr std::string_view kMileageMessage = "Loaded and empty miles do not equal miles per week (press any key)";
 
 struct Question {
@@ -65,7 +63,7 @@ constexpr std::array<Question, kFigureCount> kQuestions{{
 
 void ClearPromptLine(Console& console) {
   console.Locate(kPromptRow, kPromptColumn);
-  console.PrintText(kBlankPromptLine);
+  console.PrintText(kBlankInsideFrame);
   console.Locate(kPromptRow, kPromptColumn);
 }
 
