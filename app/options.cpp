@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include "console/host/tty_host.h"
+#include "console/host/write_all.h"
 
 #include <unistd.h>
 
@@ -48,28 +49,17 @@ constexpr std::string_view kUsage =
 
 constexpr std::string_view kVersion = "kestrova " KESTROVA_VERSION "\n";
 
-// Writes all of `text`; on a failure, errno tells why.
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 int Print(std::string_view text) {
-  if (WriteAll(STDOUT_FILENO, text)) return 0;
+  if (console::host::WriteAll(STDOUT_FILENO, text)) return 0;
   const std::string report = std::string(console::host::kCannotWriteOutput) + std::strerror(errno) + "\n";
-  (void)WriteAll(STDERR_FILENO, report);
+  (void)console::host::WriteAll(STDERR_FILENO, report);
   return console::host::kExitOutputFailed;
 }
 
 int ReportUnknown(std::string_view argument) {
   const std::string report = "kestrova: unknown option '" + std::string(argument) +
                              "'\nTry 'kestrova --help'.\n";
-  (void)WriteAll(STDERR_FILENO, report);
+  (void)console::host::WriteAll(STDERR_FILENO, report);
   return kUnknownOption;
 }
 

@@ -37,6 +37,7 @@
 #include "console/host/key_decoder.h"
 #include "console/host/render.h"
 #include "console/host/terminal_record.h"
+#include "console/host/write_all.h"
 
 namespace kestrova::console::host {
 namespace {
@@ -56,19 +57,6 @@ int PollMillis(Clock::duration wait) noexcept {
   return static_cast<int>(std::min<decltype(millis)>(millis, INT_MAX));
 }
 
-void WriteFully(int fd, std::string_view bytes) noexcept {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-    } else if (written < 0 && errno == EAGAIN) {
-      AwaitOutput(fd);
-    } else if (written == 0 || errno != EINTR) {
-      return;  // nowhere to put it
-    }
-  }
-}
-
 // The controlling terminal, when it is the tty that `input` reads: the
 // display of a run whose standard output goes elsewhere. -1 otherwise.
 int OpenDisplayFor(int input) noexcept {
@@ -79,9 +67,9 @@ int OpenDisplayFor(int input) noexcept {
 // Before anything is changed: a terminal that takes no control sequences can
 // neither show the screen nor edit an answer.
 [[noreturn]] void RefuseTerminal() noexcept {
-  WriteFully(STDERR_FILENO,
-             "kestrova: this terminal takes no control sequences (TERM=dumb); run it in one that does, "
-             "or give the answers from a file: kestrova < answers.txt > transcript.txt\n");
+  (void)WriteAll(STDERR_FILENO,
+                 "kestrova: this terminal takes no control sequences (TERM=dumb); run it in one that does, "
+                 "or give the answers from a file: kestrova < answers.txt > transcript.txt\n");
   std::_Exit(kExitNoControlSequences);
 }
 
@@ -181,19 +169,10 @@ TtyHost::State::~State() {
 }
 
 void TtyHost::State::WriteDisplay(std::string_view bytes) {
-  while (!bytes.empty() && !lost) {
-    const ssize_t written = ::write(displayFd, bytes.data(), bytes.size());
-    if (written > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-    } else if (written < 0 && errno == EAGAIN) {
-      AwaitOutput(displayFd);
-    } else if (written == 0 || errno != EINTR) {
-      lost = true;
-    }
-    // After a stop the terminal is no longer as this update assumes; the
-    // repaint that follows replaces the rest.
-    if (record.continued != 0) return;
-  }
+  if (lost) return;
+  // After a stop the terminal is no longer as this update assumes; the
+  // repaint that follows replaces the rest.
+  if (!WriteAll(displayFd, bytes, &record.continued)) lost = true;
 }
 
 void TtyHost::State::WriteStdout(std::string_view bytes) {
@@ -219,7 +198,7 @@ void TtyHost::State::OutputFailed(int error) {
   std::string message(kCannotWriteOutput);
   message += std::strerror(error);
   message += '\n';
-  WriteFully(STDERR_FILENO, message);
+  (void)WriteAll(STDERR_FILENO, message);
   std::_Exit(kExitOutputFailed);
 }
 
