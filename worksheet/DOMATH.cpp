@@ -1,16 +1,10 @@
 // The yearly results: every named value is worked out first, each formula
 // left to right in extended precision and rounded once when it is stored;
-// only then are the four results printed.
-//
-// Two sums depart on purpose from the formulas of the original worksheet,
-// as the README's "Where the results differ from the original worksheet"
-// says. The total fixed expense adds each of its five yearly items once: the
-// tractor payment and the tractor insurance added a second time, after the
-// highway use tax, would overstate the expense by their whole amount. The
-// fuel surcharge per annum, asked for and echoed like every figure, is the
-// last term of the total revenue: a figure asked for that no result uses
-// would mislead. Every other sum keeps its terms in their order, which
-// decides how the running value rounds.
+// only then are the four results printed. Two sums mend the original
+// worksheet's on purpose (see the README, "Where the results differ"): its
+// fixed expense took the tractor payment and insurance twice, overstating it,
+// and its fuel surcharge was asked for and shown but entered no result; here
+// it is the revenue's last term. The other sums keep their order of terms.
 #include "console/numbers/figure_math.h"
 #include "worksheet/modules.h"
 

@@ -13,6 +13,8 @@ using console::Console;
 
 constexpr int kPromptRow = 4;
 constexpr int kPromptColumn = 7;
+// The prompt line runs inside the frame, from column 7 to 72, and is wiped
+// with the blanks of kBlankInsideFrame before each question.
 constexpr std::string_view kMileageMessage = "Loaded and empty miles do not equal miles per week (press any key)";
 
 struct Question {
