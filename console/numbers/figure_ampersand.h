@@ -12,7 +12,7 @@
 namespace kestrova::console::figure {
 
 // The value of a digit in base 16 or 8; `base` or more for any other character.
-inline constexpr unsigned DigitValue(char c, unsigned base) noexcept {
+constexpr unsigned DigitValue(char c, unsigned base) noexcept {
   unsigned value = DecimalDigit(c);
   if (c >= 'A' && c <= 'F') value = static_cast<unsigned>(c - 'A') + 10;
   if (c >= 'a' && c <= 'f') value = static_cast<unsigned>(c - 'a') + 10;

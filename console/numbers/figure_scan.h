@@ -24,9 +24,9 @@ inline constexpr int kMaxExponent = 32767;
 constexpr bool IsRuleBlank(char c) noexcept { return c == ' '; }
 constexpr bool IsScanWhitespace(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-inline constexpr bool IsSign(char c) noexcept { return c == '+' || c == '-'; }
-inline constexpr bool IsExponentLetter(char c) noexcept { return c == 'E' || c == 'e' || c == 'D' || c == 'd'; }
-inline constexpr unsigned DecimalDigit(char c) noexcept {  // 10 or more for a non-digit
+constexpr bool IsSign(char c) noexcept { return c == '+' || c == '-'; }
+constexpr bool IsExponentLetter(char c) noexcept { return c == 'E' || c == 'e' || c == 'D' || c == 'd'; }
+constexpr unsigned DecimalDigit(char c) noexcept {  // 10 or more for a non-digit
   return static_cast<unsigned>(static_cast<unsigned char>(c)) - unsigned{'0'};
 }
 
