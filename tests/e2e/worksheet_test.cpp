@@ -79,10 +79,6 @@ void AnswerAll(VtermTerminal& term, const std::vector<std::string>& answers) {
   for (std::size_t i = 0; i < answers.size(); ++i) Answer(term, kPrompts[i], answers[i]);
 }
 
-bool IsYellowOnBrown(const CellView& cell) {
-  return !cell.fg.isDefault && !cell.bg.isDefault && cell.fg.index == 11 && cell.bg.index == 3;
-}
-
 TEST(Worksheet, EveryFigureInColour) {
   VtermTerminal term(Worksheet());
   AnswerColour(term, "c");
@@ -284,7 +280,7 @@ TEST(Worksheet, ErasingInColourShowsTheSameScreens) {
   LaunchOptions erasing = Worksheet();
   erasing.SetEnv("TERM", "xterm-256color");
   LaunchOptions writing = Worksheet();
-  writing.SetEnv("TERM", "ansi");
+  writing.SetEnv("TERM", "screen-256color");  // GNU screen: the same colours, no erase in colour
   VtermTerminal a(erasing);
   VtermTerminal b(writing);
   for (const Stage& stage : stages) {
