@@ -253,6 +253,115 @@ TEST(Worksheet, TheShellsNextLineAfterTheEndIsRowOne) {
   EXPECT_TRUE(term.WaitForExit().has_value());
 }
 
+// Where a user's shell goes on after each ending: on the row after the last
+// row that holds the program's text, without scrolling the panel away, and
+// from there down in the terminal's own colours; the rows above keep theirs.
+void ExpectTheShellsLineRightAfterTheText(int rows, int columns) {
+  struct Case {
+    const char* name;
+    std::function<void(VtermTerminal&)> end;  // from the shell's command to the ending
+    int shellRow;
+    bool brownAbove;  // row 1 stays brown
+    int keptRow;      // a row that must still show `kept` where it was drawn
+    std::string_view kept;
+  };
+  const auto breakKey = std::string(1, keys::Ctrl('C'));
+  const Case cases[] = {
+      // Row 12 the question and *Break*, row 13 the end pause.
+      {"a break at the colour question after a colour analysis",
+       [&breakKey](VtermTerminal& t) {
+         AnswerColour(t, "c");
+         AnswerAll(t, kWorkedExample);
+         ASSERT_TRUE(t.WaitForText(2, "PRESS ANY KEY TO CONTINUE")) << t.ScreenText();
+         t.SendKeys("x");
+         ASSERT_TRUE(t.WaitFor(EditorWaitsAt({12, 59}))) << t.ScreenText();
+         t.SendKeys("y\r");
+         ASSERT_TRUE(t.WaitFor(EditorWaitsAt({12, 64}))) << t.ScreenText();
+         t.SendKeys(breakKey);
+         ASSERT_TRUE(t.WaitForText(13, "Hit any key to return to system")) << t.ScreenText();
+       },
+       14, true, 12, "                    Color or Monochrome?"},
+      // The panel's text ends with the line below its frame, row 23.
+      {"a break on the panel",
+       [&breakKey](VtermTerminal& t) {
+         AnswerColour(t, "c");
+         ASSERT_TRUE(t.WaitFor(EditorWaitsAt({4, 7 + static_cast<int>(kPrompts[0].size())}))) << t.ScreenText();
+         t.SendKeys(breakKey);
+         ASSERT_TRUE(t.WaitForText(5, "Hit any key to return to system")) << t.ScreenText();
+       },
+       24, true, 1, "    ╔═══"},
+      {"an error report",
+       [](VtermTerminal& t) {
+         AnswerColour(t, "c");
+         auto answers = kWorkedExample;
+         answers[0] = "1E+37";
+         answers[18] = "1E+37";
+         answers[19] = "0";
+         AnswerAll(t, answers);
+         ASSERT_TRUE(t.WaitForText(8, "Hit any key to return to system")) << t.ScreenText();
+       },
+       24, true, 6, "Overflow in module DOMATH"},
+      {"N",
+       [](VtermTerminal& t) {
+         AnswerColour(t, "c");
+         AnswerAll(t, kWorkedExample);
+         ASSERT_TRUE(t.WaitForText(2, "PRESS ANY KEY TO CONTINUE")) << t.ScreenText();
+         t.SendKeys("x");
+         ASSERT_TRUE(t.WaitFor(EditorWaitsAt({12, 59}))) << t.ScreenText();
+         t.SendKeys("n\r");
+       },
+       1, false, 1, ""},
+  };
+  {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", " << columns << "x" << rows);
+      LaunchOptions options = InteractiveShell();
+      options.rows = rows;
+      options.columns = columns;
+      VtermTerminal term(options);
+      ASSERT_TRUE(term.WaitForText(1, "$ ")) << term.ScreenText();
+      term.SendKeys(std::string(KESTROVA_PROGRAM_PATH) + "\r");
+      c.end(term);
+      ASSERT_FALSE(::testing::Test::HasFatalFailure());
+      // The end pause drops the keys of its first moments; blanks typed
+      // after it reach the shell and show nothing.
+      const auto prompted = [&c](const VtermTerminal& t) {
+        return t.TrimmedRow(c.shellRow) == "$" && t.Cursor().row == c.shellRow;
+      };
+      bool shown = false;
+      for (int tries = 0; tries < 12 && !shown; ++tries) {
+        if (c.shellRow != 1) term.SendKeys(" ");
+        shown = term.WaitFor(prompted, std::chrono::milliseconds(250));
+      }
+      ASSERT_TRUE(shown) << term.ScreenText();
+      if (c.shellRow > 1) {
+        EXPECT_NE(term.TrimmedRow(c.shellRow - 1), "") << "right after the text\n" << term.ScreenText();
+      }
+      EXPECT_TRUE(term.Row(c.keptRow).starts_with(c.kept)) << "nothing scrolled away\n" << term.ScreenText();
+      if (c.brownAbove) {
+        EXPECT_TRUE(Shows(term.Cell(1, 1).bg, kBrown256));
+        EXPECT_TRUE(Shows(term.Cell(c.shellRow - 1, 80).bg, kBrown256));
+      }
+      for (int row = c.shellRow; row <= rows; ++row) {
+        for (int column = 1; column <= columns; ++column) {
+          ASSERT_TRUE(term.Cell(row, column).bg.isDefault) << "in the default colours from the shell's line down: "
+                                                           << Position{row, column};
+        }
+      }
+      term.SendKeys("exit\r");
+      EXPECT_TRUE(term.WaitForExit().has_value());
+    }
+  }
+}
+
+TEST(Worksheet, TheShellsLineComesRightAfterTheProgramsText) { ExpectTheShellsLineRightAfterTheText(25, 80); }
+
+// A larger window was cleared in brown whole; from the shell's line down it
+// is in the terminal's colours again, beyond the 80 columns and 25 rows too.
+TEST(Worksheet, TheShellsLineComesRightAfterTheProgramsTextInALargerWindow) {
+  ExpectTheShellsLineRightAfterTheText(40, 120);
+}
+
 // A terminal that erases in the current background gets erases, one that is
 // not known to gets written blanks; the screens look the same.
 TEST(Worksheet, ErasingInColourShowsTheSameScreens) {
