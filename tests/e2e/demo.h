@@ -98,6 +98,12 @@ inline void ExpectTerminalRestored(const VtermTerminal& term) {
   EXPECT_NE(modes.c_lflag & ISIG, 0u);
   EXPECT_TRUE(term.CursorVisible());
   EXPECT_EQ(term.CursorShape(), kCursorBlock);
+  // Bracketed paste, which libvterm does not report, off again after its last use.
+  const std::string& bytes = term.Received();
+  const std::size_t pasteOn = bytes.rfind("\x1b[?2004h");
+  if (pasteOn != std::string::npos) {
+    EXPECT_NE(bytes.find("\x1b[?2004l", pasteOn), std::string::npos) << "bracketed paste left on";
+  }
   const CellView pen = term.Pen();
   EXPECT_TRUE(pen.fg.isDefault);
   EXPECT_TRUE(pen.bg.isDefault);

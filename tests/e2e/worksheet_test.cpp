@@ -362,6 +362,30 @@ TEST(Worksheet, TheShellsLineComesRightAfterTheProgramsTextInALargerWindow) {
   ExpectTheShellsLineRightAfterTheText(40, 120);
 }
 
+// An earlier program left the terminal in insert mode (which would push row
+// 4's right frame along as the prompt is written) or in origin mode (which
+// would put the function-key line on row 24): the panel is drawn right.
+TEST(Worksheet, ModesLeftOnByAnEarlierProgramDoNoHarm) {
+  for (const char* left : {"\\033[4h", "\\033[?6h", "\\033[4h\\033[?6h"}) {
+    SCOPED_TRACE(left);
+    LaunchOptions options;
+    options.path = "/bin/sh";
+    options.args = {"-c", std::string("printf '") + left + "'; exec \"$0\"", KESTROVA_PROGRAM_PATH};
+    VtermTerminal term(options);
+    AnswerColour(term, "c");
+    Answer(term, kPrompts[0], "2000");
+    ASSERT_TRUE(term.WaitFor(EditorWaitsAt({4, 7 + static_cast<int>(kPrompts[1].size())}))) << term.ScreenText();
+    EXPECT_EQ(term.Cell(4, 73).glyph, U'║') << term.ScreenText();
+    EXPECT_EQ(term.Cell(4, 76).glyph, U' ');
+    EXPECT_EQ(Cells(term, 5, 22, 6), " 2000 ");
+    term.SendKeys(std::string(1, keys::Ctrl('T')));
+    ASSERT_TRUE(term.WaitFor([](const VtermTerminal& t) { return t.Row(25).starts_with("1       2"); }))
+        << term.ScreenText();
+    EXPECT_EQ(term.TrimmedRow(24), "") << term.ScreenText();
+    EXPECT_TRUE(term.Row(23).starts_with("    Yearly costs")) << term.ScreenText();
+  }
+}
+
 // A terminal that erases in the current background gets erases, one that is
 // not known to gets written blanks; the screens look the same.
 TEST(Worksheet, ErasingInColourShowsTheSameScreens) {
