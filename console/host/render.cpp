@@ -221,12 +221,12 @@ void Renderer::AppendSgr(const Pen& want, bool blankOnly, std::string& out) {
   if (blankOnly) {
     // A blank needs only its background. The characters around it mostly
     // share its colours, though, and taking them all now costs one more
-    // parameter instead of a sequence of its own later.
+    // parameter, the foreground colour in whatever form the terminal takes
+    // it, instead of a sequence of its own later. Bold or blink too is more.
     Pen background = penKnown_ ? pen_ : Pen{};
     background.background = want.background;
-    std::string partial = SgrTo(background);
-    if (partial.size() + 3 < bytes.size()) {
-      bytes = std::move(partial);
+    if (background.bold != want.bold || background.blink != want.blink) {
+      bytes = SgrTo(background);
       after = background;
     }
   }

@@ -365,17 +365,37 @@ TEST(RendererColours, EachAttributeFromTheDefaultColours) {
   }
 }
 
-TEST_F(LeanUpdates, OneColourChangeForTextInOneColour) {
-  (void)Update();
-  screen.SetColor(14, 6, 6);
-  screen.ClearScreen();
-  for (int row = 0; row < 3; ++row) {
-    screen.Locate(row + 2, 5);
-    screen.WriteText("Fixed expense");
+// The clear in yellow on brown takes the yellow along, in whatever form the
+// terminal takes its colours, so the text needs no colour change of its own.
+TEST(RendererColours, OneColourChangeForTextInOneColour) {
+  struct Case {
+    TerminalTraits traits;
+    std::string_view sgr;
+  };
+  const Case cases[] = {
+      {{}, "\x1b[93;43m"},
+      {kErasesInColour, "\x1b[93;43m"},
+      {{.colours = ColourKind::kNearest256}, "\x1b[38;5;227;48;5;130m"},
+      {{.colours = ColourKind::kNearest256, .colourErase = true}, "\x1b[38;5;227;48;5;130m"},
+      {{.colours = ColourKind::kDirect, .colourErase = true}, "\x1b[38;2;255;255;85;48;2;170;85;0m"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.sgr)));
+    Screen screen;
+    Renderer renderer(c.traits);
+    std::string bytes;
+    renderer.Update(screen, bytes);
+    screen.SetColor(14, 6, 6);
+    screen.ClearScreen();
+    for (int row = 0; row < 3; ++row) {
+      screen.Locate(row + 2, 5);
+      screen.WriteText("Fixed expense");
+    }
+    bytes.clear();
+    renderer.Update(screen, bytes);
+    EXPECT_NE(bytes.find(c.sgr), std::string::npos);
+    EXPECT_EQ(bytes.find('m'), bytes.rfind('m'));
   }
-  const std::string bytes = Update();
-  EXPECT_EQ(bytes.find("\x1b[93;43m"), bytes.rfind("\x1b[93;43m"));
-  EXPECT_EQ(bytes.find('m'), bytes.rfind('m'));
 }
 
 TEST_F(LeanUpdates, ClearInDefaultColoursErases) {
