@@ -174,10 +174,10 @@ void AppendColour(int colour, bool background, ColourKind kind, std::string& par
   }
 }
 
-std::string ColourParams(int colour, bool background, ColourKind kind) {
-  std::string params;
-  AppendColour(colour, background, kind, params);
-  return params;
+// Eight colours show 6 and 14 alike as foregrounds, told apart by bold.
+constexpr bool SameForeground(int a, int b, ColourKind kind) noexcept {
+  if (kind != ColourKind::kEight || a < 0 || b < 0) return a == b;
+  return a % 8 == b % 8;
 }
 
 }  // namespace
@@ -196,10 +196,7 @@ std::string Renderer::SgrTo(const Pen& to) const {
       AppendColour(number, background, kind, params);
     };
     if (from.bold != to.bold) add(to.bold ? 1 : 22);
-    // Eight colours show 6 and 14 alike, told apart by bold.
-    if (ColourParams(from.foreground, false, kind) != ColourParams(to.foreground, false, kind)) {
-      colour(to.foreground, false);
-    }
+    if (!SameForeground(from.foreground, to.foreground, kind)) colour(to.foreground, false);
     if (from.background != to.background) colour(to.background, true);
     if (from.blink != to.blink) add(to.blink ? 5 : 25);
     return params;
