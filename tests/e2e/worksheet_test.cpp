@@ -122,6 +122,42 @@ TEST(Worksheet, EveryFigureInColour) {
   ExpectTerminalRestored(term);
 }
 
+// After C the panel is the PC's yellow (#ffff55) on its brown (#aa5500):
+// in direct colour, as the 256-colour palette's 227 (255, 255, 95) on 130
+// (175, 95, 0), or on the Linux console, whose palette is the PC's, as bold
+// SGR 33 on SGR 43.
+TEST(Worksheet, TheColourScreenIsThePcsYellowOnBrown) {
+  struct Case {
+    const char* term;
+    const char* colorterm;  // null: not set
+    ShownColour yellow;
+    ShownColour brown;
+    bool bold;
+  };
+  const Case cases[] = {
+      {"xterm-256color", "truecolor", {-1, 255, 255, 85}, {-1, 170, 85, 0}, false},
+      {"xterm-256color", nullptr, {227}, {130}, false},
+      {"linux", nullptr, {3}, {3}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.term << " COLORTERM=" << (c.colorterm != nullptr ? c.colorterm : ""));
+    LaunchOptions options = Worksheet();
+    options.SetEnv("TERM", c.term);
+    if (c.colorterm != nullptr) options.SetEnv("COLORTERM", c.colorterm);
+    VtermTerminal term(options);
+    AnswerColour(term, "c");
+    ASSERT_TRUE(term.WaitFor(EditorWaitsAt({4, 7 + static_cast<int>(kPrompts[0].size())}))) << term.ScreenText();
+    for (const Position at : {Position{5, 7}, Position{2, 27}, Position{1, 5}, Position{4, 7}}) {
+      const CellView cell = term.Cell(at.row, at.column);
+      EXPECT_TRUE(Shows(cell.fg, c.yellow) && cell.bold == c.bold) << at;
+      EXPECT_TRUE(Shows(cell.bg, c.brown)) << at;
+    }
+    for (const Position at : {Position{1, 1}, Position{12, 40}, Position{25, 80}}) {
+      EXPECT_TRUE(Shows(term.Cell(at.row, at.column).bg, c.brown)) << at;
+    }
+  }
+}
+
 TEST(Worksheet, MonochromeLeavesTheTerminalsColours) {
   VtermTerminal term(Worksheet());
   AnswerColour(term, "m");
