@@ -3,7 +3,7 @@
 # <name>-<version>/, each with the commit's time. Run by the `dist` target:
 #   cmake -DSOURCE_DIR=<dir> -DNAME=<name> -DVERSION=<version> -DOUTPUT_DIR=<dir> -P source_release.cmake
 set(release ${NAME}-${VERSION})
-execute_process(COMMAND git -C "${SOURCE_DIR}" rev-parse --verify --quiet HEAD
+execute_process(COMMAND git --git-dir=${SOURCE_DIR}/.git rev-parse --verify --quiet HEAD
                 OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${release}.tar.gz is made from a git checkout; ${SOURCE_DIR} is not one")
