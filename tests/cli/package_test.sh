@@ -36,10 +36,10 @@ doc=$work/root/usr/share/doc/kestrova
 zcat "$doc/changelog.gz" | cmp -s - "$changelog" || fail "the changelog differs from $changelog"
 [[ $(dpkg-parsechangelog -l "$changelog" -S Version) == "$version" ]] ||
   fail "the changelog's last entry is not version $version"
-# The copyright's licence paragraph, unfolded (the first blank off every line,
-# "." for an empty one), is the text of LICENSE from its permission on.
-unfolded=$(sed -n '/^License: Expat$/,$ { /^License:/d; s/^ //; s/^\.$//; p }' "$doc/copyright")
-terms=$(sed -n '/^Permission is hereby granted/,$ p' "$licence")
-[[ $unfolded == "$terms" ]] || fail "the copyright's licence is not that of $licence:"$'\n'"$unfolded"
+# The copyright's licence paragraph is the text of LICENSE from its
+# permission on, each line after a blank and an empty line as " .".
+held=$(sed -n '/^License: Expat$/,$ p' "$doc/copyright")
+terms=$(echo "License: Expat"; sed -n '/^Permission is hereby granted/,$ { s/^$/./; s/^/ /; p }' "$licence")
+[[ $held == "$terms" ]] || fail "the copyright's licence is not that of $licence:"$'\n'"$held"
 printed=$("$work/root/usr/bin/kestrova" --version)
 [[ $printed == "kestrova $version" ]] || fail "--version printed: $printed"
