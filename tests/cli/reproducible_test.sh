@@ -13,6 +13,9 @@ trap 'rm -rf "$work"' EXIT
 
 fail() { echo "$*" >&2; exit 1; }
 
+# The package's time stamps come from the commit, not from the caller.
+unset SOURCE_DATE_EPOCH
+
 # Clones into <folder>, builds the program and packages it there.
 build_in() {
   clone_last_commit "$source" "$1"
