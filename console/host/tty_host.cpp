@@ -1,5 +1,6 @@
 // The terminal host: the display drawn, keys read, redirected output written.
-// The modes, the restore and the signals are in terminal_record.cpp.
+// The modes are in terminal_modes.cpp, the restore in terminal_record.cpp,
+// the signals in signals.cpp and the redirected output in pending_output.cpp.
 //
 // What the program sends to the terminal (built by the renderer: the grid in
 // render.cpp, the too-small notice in render_notice.cpp, the hand-back in
@@ -36,6 +37,7 @@
 
 #include "console/host/key_decoder.h"
 #include "console/host/render.h"
+#include "console/host/signals.h"
 #include "console/host/terminal_record.h"
 
 namespace kestrova::console::host {
@@ -54,6 +56,12 @@ int PollMillis(Clock::duration wait) noexcept {
   if (wait <= Clock::duration::zero()) return 0;
   const auto millis = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
   return static_cast<int>(std::min<decltype(millis)>(millis, INT_MAX));
+}
+
+// Waits until `fd` takes more output (a tty opened without blocking).
+void AwaitOutput(int fd) noexcept {
+  pollfd ready{fd, POLLOUT, 0};
+  ::poll(&ready, 1, -1);
 }
 
 void WriteFully(int fd, std::string_view bytes) noexcept {
@@ -157,9 +165,9 @@ TtyHost::State::State(TtyHostOptions chosen)
   if (displayFd >= 0) renderer.Resize(QuerySize(displayFd));
   decoder.emplace(traits.utf8, EscWaitFor(options.environment ? options.environment("ESCDELAY")
                                                               : std::getenv("ESCDELAY")));
-  record.displayFd = displayFd;
-  SetOutput(record, options.output);
-  if (inputIsTerminal) RecordModes(record, options.input);
+  if (displayFd >= 0) record.display = OpenChannel(displayFd);
+  record.output.channel = OpenChannel(options.output);
+  if (inputIsTerminal) RecordModes(record.modes, options.input);
   if (options.handleSignals) {
     std::array<int, 2> pipeEnds{-1, -1};
     if (::pipe2(pipeEnds.data(), O_CLOEXEC | O_NONBLOCK) == 0) {
@@ -175,6 +183,8 @@ TtyHost::State::~State() {
   FlushStdout();
   Release(record);
   handlers.Uninstall();
+  CloseChannel(record.display);
+  CloseChannel(record.output.channel);
   if (wakeRead >= 0) ::close(wakeRead);
   if (record.wakeFd >= 0) ::close(record.wakeFd);
   if (ownsDisplayFd) ::close(displayFd);
@@ -198,14 +208,14 @@ void TtyHost::State::WriteDisplay(std::string_view bytes) {
 
 void TtyHost::State::WriteStdout(std::string_view bytes) {
   if (lost) return;
-  if (const int error = AppendOutput(record, bytes); error != 0) {
+  if (const int error = AppendOutput(record.output, bytes); error != 0) {
     OutputFailed(error);
   }
 }
 
 void TtyHost::State::FlushStdout() {
   if (lost) return;
-  if (const int error = FlushOutput(record); error != 0) OutputFailed(error);
+  if (const int error = FlushOutput(record.output); error != 0) OutputFailed(error);
 }
 
 // The output that a script takes for complete is not: the run ends here, with
@@ -374,7 +384,7 @@ void TtyHost::WriteStdout(std::string_view bytes) {
 OutputSink TtyHost::StdoutSink() {
   State& state = *state_;
   if (state.outputIsTerminal) return {};
-  return {state.record.pending.data(), state.record.pending.size(), state.record.pendingEnd};
+  return {state.record.output.bytes.data(), state.record.output.bytes.size(), state.record.output.end};
 }
 
 void TtyHost::Bell() { state_->bell = true; }
