@@ -1,6 +1,6 @@
 #include "app/options.h"
 
-#include "console/host/tty_host.h"
+#include "app/endings.h"
 
 #include <unistd.h>
 
@@ -14,8 +14,6 @@
 
 namespace kestrova::app {
 namespace {
-
-constexpr int kUnknownOption = 2;
 
 enum class Request { kHelp, kVersion };
 
@@ -60,18 +58,11 @@ bool WriteAll(int fd, std::string_view text) {
 }
 
 int Print(std::string_view text) {
-  if (WriteAll(STDOUT_FILENO, text)) return 0;
-  const std::string report = std::string(console::host::kCannotWriteOutput) + std::strerror(errno) + "\n";
-  (void)WriteAll(STDERR_FILENO, report);
-  return console::host::kExitOutputFailed;
+  if (WriteAll(STDOUT_FILENO, text)) return console::RuleOf(console::Ending::kNormal).status;
+  return EndWith(console::Ending::kOutputFailed, std::strerror(errno));
 }
 
-int ReportUnknown(std::string_view argument) {
-  const std::string report = "kestrova: unknown option '" + std::string(argument) +
-                             "'\nTry 'kestrova --help'.\n";
-  (void)WriteAll(STDERR_FILENO, report);
-  return kUnknownOption;
-}
+int ReportUnknown(std::string_view argument) { return EndWith(console::Ending::kUnknownOption, argument); }
 
 const Option* Find(std::string_view argument) {
   const auto* found = std::find_if(kOptions.begin(), kOptions.end(), [argument](const Option& option) {

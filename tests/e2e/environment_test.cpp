@@ -126,6 +126,26 @@ TEST(Environment, FailedWritesOfTheTranscript) {
   std::remove(err.c_str());
 }
 
+// A failed read of the answers is no end of them: it is reported and ends
+// the run with the status of a failed write, the screen given back when it
+// was shown.
+TEST(Environment, AFailedReadOfTheAnswersIsReported) {
+  const std::string err = TempPath("read-errors.txt");
+  for (const std::string output : {"", " > /dev/null"}) {
+    const std::string script = "exec \"$0\" < /" + output + " 2> " + err;
+    SCOPED_TRACE(script);
+    VtermTerminal term(ThroughShell(script));
+    const auto status = term.WaitForExit(milliseconds(5000));
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_TRUE(status->IsExit(74)) << *status;
+    EXPECT_EQ(ReadFile(err), "kestrova: cannot read the input: Is a directory\n");
+    if (output.empty()) {
+      EXPECT_TRUE(term.CursorVisible()) << term.ScreenText();
+    }
+  }
+  std::remove(err.c_str());
+}
+
 // With the keyboard on the terminal and the screen shown there, a failed write
 // still gives the terminal back before the report.
 TEST(Environment, AFailedWriteGivesTheTerminalBack) {
