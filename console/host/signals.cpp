@@ -112,7 +112,7 @@ void OnResizeSignal(int) {
 SignalBlock::SignalBlock() noexcept { pthread_sigmask(SIG_BLOCK, &kHandledSet, &old_); }
 SignalBlock::~SignalBlock() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
 
-void SignalHandlers::Install(TerminalRecord& record, bool keepSigint) {
+void SignalHandlers::Install(TerminalRecord& record) {
   record_ = &record;
   g_signalTarget = &record;
   UseAlternateStack();
@@ -124,11 +124,8 @@ void SignalHandlers::Install(TerminalRecord& record, bool keepSigint) {
     installed_[index] = true;
     SetDisposition(signal, handler);
   };
-  ForEachEndingSignal([&](int signal) {
-    if (signal == SIGINT && keepSigint) return;
-    install(signal, OnEndingSignal, true);
-  });
-  install(SIGTSTP, OnStopSignal, false);
+  ForEachEndingSignal([&](int signal) { install(signal, OnEndingSignal, true); });
+  install(SIGTSTP, OnStopSignal, true);
   install(SIGCONT, OnContinueSignal, false);
   install(SIGWINCH, OnResizeSignal, false);
 }

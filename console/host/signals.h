@@ -27,7 +27,9 @@ class SignalBlock {
 };
 
 // Installs the handlers for one record at a time. A signal that the parent
-// left ignored (nohup, a background job, a batch run's SIGINT) stays ignored.
+// left ignored (nohup, the SIGINT and SIGQUIT of a job started in the
+// background by a shell without job control, a SIGTSTP a parent keeps from
+// stopping it) stays ignored.
 class SignalHandlers {
  public:
   SignalHandlers() = default;
@@ -35,8 +37,7 @@ class SignalHandlers {
   SignalHandlers(const SignalHandlers&) = delete;
   SignalHandlers& operator=(const SignalHandlers&) = delete;
 
-  // SIGINT is left alone when `keepSigint` (it is ignored for the run instead).
-  void Install(TerminalRecord& record, bool keepSigint);
+  void Install(TerminalRecord& record);
   void Uninstall() noexcept;
 
  private:

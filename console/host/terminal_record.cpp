@@ -11,13 +11,6 @@
 namespace kestrova::console::host {
 namespace {
 
-void IgnoreSigint(TerminalRecord& record) noexcept {
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  record.sigintIgnored = sigaction(SIGINT, &ignore, nullptr) == 0;
-}
-
 void WriteRestore(const TerminalRecord& record) noexcept {
   const auto slot = static_cast<std::size_t>(record.restoreSlot);
   // Pairs with the fence in PublishRestoreBytes: the bytes of the slot
@@ -31,14 +24,9 @@ void WriteRestore(const TerminalRecord& record) noexcept {
 
 }  // namespace
 
-void Take(TerminalRecord& record, bool ignoreSigint) noexcept {
+void Take(TerminalRecord& record) noexcept {
   const SignalBlock block;
   SetRawModes(record.modes);
-  if (ignoreSigint) {
-    // Ctrl-C on the terminal must not stop a run that reads its input from elsewhere.
-    sigaction(SIGINT, nullptr, &record.sigintFound);
-    IgnoreSigint(record);
-  }
   record.state = TerminalRecord::kTaken;
 }
 
@@ -62,7 +50,6 @@ void GiveBack(TerminalRecord& record, int next) noexcept {
   record.state = next;
   WriteRestore(record);
   SetFoundModes(record.modes);
-  if (record.sigintIgnored) sigaction(SIGINT, &record.sigintFound, nullptr);
 }
 
 // After a stop: raw mode again, and a full repaint by the next ReadKeys.
@@ -70,7 +57,6 @@ void TakeAgain(TerminalRecord& record) noexcept {
   if (record.state == TerminalRecord::kReleased) return;
   record.state = TerminalRecord::kTaken;
   SetRawModes(record.modes);
-  if (record.sigintIgnored) IgnoreSigint(record);
   record.continued = 1;
   Wake(record);
 }

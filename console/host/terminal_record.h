@@ -24,8 +24,6 @@ struct TerminalRecord {
   volatile sig_atomic_t state = kReleased;
   TerminalModes modes;
   OutputChannel display;  // where the restore bytes go, or none
-  bool sigintIgnored = false;  // input is not a terminal: SIGINT is ignored for the run
-  struct sigaction sigintFound {};
   // Two copies of the restore bytes: the program fills the idle one and then
   // switches, so a handler never sees one half written.
   std::array<std::array<char, Renderer::kRestoreCapacity>, 2> restore{};
@@ -38,9 +36,8 @@ struct TerminalRecord {
   PendingOutput output;  // redirected standard output
 };
 
-// Raw mode on the recorded tty, SIGINT ignored when `ignoreSigint`; the
-// record is then taken.
-void Take(TerminalRecord& record, bool ignoreSigint) noexcept;
+// Raw mode on the recorded tty; the record is then taken.
+void Take(TerminalRecord& record) noexcept;
 // The one restore path for every ending: the restore bytes, the modes as
 // found. Safe to call twice.
 void Release(TerminalRecord& record) noexcept;

@@ -169,9 +169,9 @@ TtyHost::State::State(TtyHostOptions chosen)
       wakeRead = pipeEnds[0];
       record.wakeFd = pipeEnds[1];
     }
-    handlers.Install(record, !inputIsTerminal);
+    handlers.Install(record);
   }
-  Take(record, !inputIsTerminal && options.handleSignals);
+  Take(record);
 }
 
 TtyHost::State::~State() {

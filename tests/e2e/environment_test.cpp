@@ -192,18 +192,27 @@ TEST(Environment, EveryEndingSignalGivesTheTerminalBack) {
   }
 }
 
+// Neither ended nor stopped by a signal its parent left ignored: the key
+// still ends the wait.
 TEST(Environment, ASignalLeftIgnoredStaysIgnored) {
-  LaunchOptions options;
-  options.path = "/bin/sh";
-  options.args = {"-c", "trap '' USR1; exec \"$0\" poll", KESTROVA_DEMO_PATH};
-  VtermTerminal term(options);
-  ASSERT_TRUE(term.WaitForText(1, "Waiting for a key")) << term.ScreenText();
-  term.Signal(SIGUSR1);
-  EXPECT_FALSE(term.WaitForExit(milliseconds(300)).has_value()) << "ended by an ignored signal";
-  term.SendKeys("x");
-  const auto status = term.WaitForExit();
-  ASSERT_TRUE(status.has_value());
-  EXPECT_TRUE(status->IsExit(0)) << *status;
+  // A job of a shell with job control: a stop would stop it (the process
+  // group of a child of the session's leader alone is orphaned, and the
+  // kernel drops stops sent to it).
+  for (const int signo : {SIGUSR1, SIGTSTP}) {
+    SCOPED_TRACE(::strsignal(signo));
+    LaunchOptions options;
+    options.path = "/bin/sh";
+    const std::string name = signo == SIGUSR1 ? "USR1" : "TSTP";
+    options.args = {"-c", "set -m; trap '' " + name + "; \"$0\" poll", KESTROVA_DEMO_PATH};
+    VtermTerminal term(options);
+    ASSERT_TRUE(term.WaitForText(1, "Waiting for a key")) << term.ScreenText();
+    term.SignalForeground(signo);
+    EXPECT_FALSE(term.WaitForExit(milliseconds(300)).has_value()) << "ended by an ignored signal";
+    term.SendKeys("x");
+    const auto status = term.WaitForExit(milliseconds(3000));
+    ASSERT_TRUE(status.has_value()) << "stopped or ended by an ignored signal";
+    EXPECT_TRUE(status->IsExit(0)) << *status;
+  }
 }
 
 // An input that never pauses keeps the program busy: a kill still finds what
