@@ -7,6 +7,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "console/endings.h"
 #include "console/errors.h"
@@ -15,16 +17,26 @@
 namespace kestrova::testing {
 namespace {
 
+// The lines of `path` from the one that starts with `heading` to the next
+// that starts with `next`.
+std::vector<std::string> SectionLines(const std::string& path, std::string_view heading, std::string_view next) {
+  std::istringstream text(ReadWholeFile(path));
+  std::vector<std::string> lines;
+  bool inside = false;
+  for (std::string line; std::getline(text, line);) {
+    if (inside && line.starts_with(next)) break;
+    inside = inside || line.starts_with(heading);
+    if (inside) lines.push_back(line);
+  }
+  return lines;
+}
+
 // The numbers in the Status column of the README's "Exit status" table.
 std::set<int> ReadmeStatuses() {
-  const std::string readme = ReadWholeFile(KESTROVA_SOURCE_DIR "/README.md");
-  const std::size_t start = readme.find("\n## Exit status\n");
-  const std::size_t end = readme.find("\n## ", start + 1);
-  std::istringstream section(readme.substr(start, end - start));
   std::set<int> statuses;
   const std::regex row(R"(^\| (\d+) \|)");
   std::smatch match;
-  for (std::string line; std::getline(section, line);) {
+  for (const std::string& line : SectionLines(KESTROVA_SOURCE_DIR "/README.md", "## Exit status", "## ")) {
     if (std::regex_search(line, match, row)) statuses.insert(std::stoi(match[1]));
   }
   return statuses;
@@ -32,16 +44,13 @@ std::set<int> ReadmeStatuses() {
 
 // The numbers set as tags (".TP" then ".B N") in the manual's EXIT STATUS.
 std::set<int> ManualStatuses() {
-  const std::string manual = ReadWholeFile(KESTROVA_SOURCE_DIR "/doc/kestrova.1");
-  const std::size_t start = manual.find(".SH \"EXIT STATUS\"");
-  const std::size_t end = manual.find("\n.SH", start + 1);
-  std::istringstream section(manual.substr(start, end - start));
   std::set<int> statuses;
   const std::regex tag(R"(^\.B (\d+)$)");
   std::smatch match;
   bool afterTP = false;
-  for (std::string line; std::getline(section, line); afterTP = line == ".TP") {
+  for (const std::string& line : SectionLines(KESTROVA_SOURCE_DIR "/doc/kestrova.1", ".SH \"EXIT STATUS\"", ".SH")) {
     if (afterTP && std::regex_match(line, match, tag)) statuses.insert(std::stoi(match[1]));
+    afterTP = line == ".TP";
   }
   return statuses;
 }
