@@ -46,17 +46,6 @@ constexpr std::string_view kUsage =
 
 constexpr std::string_view kVersion = "kestrova " KESTROVA_VERSION "\n";
 
-// Writes all of `text`; on a failure, errno tells why.
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 int Print(std::string_view text) {
   if (WriteAll(STDOUT_FILENO, text)) return console::RuleOf(console::Ending::kNormal).status;
   return EndWith(console::Ending::kOutputFailed, std::strerror(errno));
