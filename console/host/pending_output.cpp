@@ -48,6 +48,20 @@ ssize_t WriteStep(const OutputChannel& channel, const char* bytes, std::size_t s
   return -1;
 }
 
+// One step of the rest of `bytes` after `done`, which it moves on by what
+// was written, so a handler knows exactly what is out. 0 when some were
+// written, else the errno (EIO when the write took nothing without one).
+int StepWithHandlersHeld(const OutputChannel& channel, std::string_view bytes, std::atomic<std::size_t>& done) noexcept {
+  const SignalBlock block;
+  const std::size_t from = done.load(std::memory_order_relaxed);
+  const ssize_t written = WriteStep(channel, bytes.data() + from, bytes.size() - from);
+  if (written > 0) {
+    done.store(from + static_cast<std::size_t>(written));
+    return 0;
+  }
+  return written == 0 ? EIO : errno;
+}
+
 long long NowMillis() noexcept {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -79,18 +93,9 @@ int WriteWhole(const OutputChannel& channel, std::string_view bytes, std::atomic
                int patienceMillis) noexcept {
   const long long deadline = patienceMillis < 0 ? 0 : NowMillis() + patienceMillis;
   while (done.load(std::memory_order_relaxed) < bytes.size()) {
-    ssize_t written = 0;
-    int error = 0;
-    {
-      const SignalBlock block;
-      const std::size_t from = done.load(std::memory_order_relaxed);
-      written = WriteStep(channel, bytes.data() + from, bytes.size() - from);
-      error = errno;
-      if (written > 0) done.store(from + static_cast<std::size_t>(written));
-    }
+    const int error = StepWithHandlersHeld(channel, bytes, done);
     // A SIGPIPE or SIGXFSZ the write raised has been handled by now.
-    if (written > 0 || (written < 0 && error == EINTR)) continue;
-    if (written == 0) return EIO;
+    if (error == 0 || error == EINTR) continue;
     if (error != EAGAIN) return error;
     int wait = -1;
     if (patienceMillis >= 0) {
