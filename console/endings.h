@@ -90,6 +90,16 @@ void SayMessage(std::string_view message, std::initializer_list<std::string_view
 // The same, as one string.
 std::string ComposeMessage(std::string_view message, std::initializer_list<std::string_view> parts);
 
+struct HostFault;
+
+// How a program ends when its host cannot carry on: the row of the fault's
+// ending, and the system's reason that its message names.
+struct FaultEnding {
+  Ending ending;
+  std::string_view reason;
+};
+FaultEnding EndingFor(const HostFault& fault) noexcept;
+
 // Exit statuses, for those who name them.
 namespace exit_status {
 inline constexpr int kNormal = RuleOf(Ending::kNormal).status;
