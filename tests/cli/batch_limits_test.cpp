@@ -83,23 +83,23 @@ bool SmallTcpPair(int (&ends)[2]) {
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
-  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 1) != 0 ||
-      ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    return false;
-  }
   ends[0] = ::socket(AF_INET, SOCK_STREAM, 0);
   ::setsockopt(ends[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-  if (::connect(ends[0], reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return false;
-  ends[1] = ::accept(listener, nullptr, nullptr);
+  const bool connected =
+      ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(listener, 1) == 0 &&
+      ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+      ::connect(ends[0], reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      (ends[1] = ::accept(listener, nullptr, nullptr)) >= 0;
   ::close(listener);
-  return ends[1] >= 0;
+  if (!connected) ::close(ends[0]);
+  return connected;
 }
 
 // A socket whose reader reads nothing: the program waits for room, and a
 // SIGTERM still ends it at once, by that signal.
 TEST(BatchLimits, ASocketThatTakesNothingDoesNotHoldOffTheEndingSignals) {
   int ends[2] = {-1, -1};
-  ASSERT_TRUE(SmallTcpPair(ends));
+  if (!SmallTcpPair(ends)) GTEST_SKIP() << "no loopback network here";
   const int in = ::open(kAnswers.c_str(), O_RDONLY);
   ASSERT_GE(in, 0);
   const pid_t child = Start(in, ends[0]);
