@@ -10,8 +10,10 @@
 #include <array>
 #include <cstddef>
 #include <initializer_list>
-#include <string>
+#include <optional>
 #include <string_view>
+
+#include "console/host_fault.h"
 
 namespace kestrova::console {
 
@@ -41,6 +43,7 @@ struct EndingRule {
   Said said;
   // "{}" stands for what the ending names: the option, the system's reason.
   std::string_view message;
+  std::optional<HostFault::Kind> fault = std::nullopt;  // the host's report that ends so
 };
 
 inline constexpr int kStatusOfTheError = -1;
@@ -54,11 +57,12 @@ inline constexpr std::array kEndings = {
     EndingRule{Ending::kNoControlSequences, "terminal without control sequences", 69, false,
                Said::kOnStandardError,
                "kestrova: this terminal takes no control sequences (TERM=dumb); run it in one that does, "
-               "or give the answers from a file: kestrova < answers.txt > transcript.txt\n"},
+               "or give the answers from a file: kestrova < answers.txt > transcript.txt\n",
+               HostFault::Kind::kNoControlSequences},
     EndingRule{Ending::kOutputFailed, "output failed", 74, false, Said::kOnStandardError,
-               "kestrova: cannot write the output: {}\n"},
+               "kestrova: cannot write the output: {}\n", HostFault::Kind::kOutputFailed},
     EndingRule{Ending::kInputFailed, "input failed", 74, false, Said::kOnStandardError,
-               "kestrova: cannot read the input: {}\n"},
+               "kestrova: cannot read the input: {}\n", HostFault::Kind::kInputFailed},
     EndingRule{Ending::kTerminalLost, "terminal lost", 129, false, Said::kNothing, ""},
     EndingRule{Ending::kBreak, "break", 130, true, Said::kOnTheScreen, "*Break*"},
 };
@@ -86,11 +90,6 @@ void SayMessage(std::string_view message, std::initializer_list<std::string_view
   }
   say(message);
 }
-
-// The same, as one string.
-std::string ComposeMessage(std::string_view message, std::initializer_list<std::string_view> parts);
-
-struct HostFault;
 
 // How a program ends when its host cannot carry on: the row of the fault's
 // ending, and the system's reason that its message names.

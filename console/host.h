@@ -11,24 +11,11 @@
 #include <deque>
 #include <string_view>
 
+#include "console/host_fault.h"
 #include "console/keys.h"
 #include "console/screen.h"
 
 namespace kestrova::console {
-
-// What a host met and cannot carry on from: it throws this from the call
-// that met it (its constructor, WriteStdout, ReadKeys, Restore), having
-// changed nothing or with the terminal given back by its destructor. The
-// program decides what to say and which status to end with.
-struct HostFault {
-  enum class Kind : unsigned char {
-    kNoControlSequences,  // the terminal takes none, and it is needed
-    kOutputFailed,        // writing redirected standard output failed
-    kInputFailed,         // reading redirected standard input failed
-  };
-  Kind kind;
-  int error = 0;  // the errno the system gave, or 0
-};
 
 enum class InputStatus {
   kOk,
