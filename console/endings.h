@@ -19,7 +19,7 @@ namespace kestrova::console {
 
 enum class Ending : unsigned char {
   kNormal,
-  kUnknownOption,
+  kRefusedCommandLine,
   kRuntimeError,
   kNoControlSequences,
   kOutputFailed,
@@ -50,8 +50,8 @@ inline constexpr int kStatusOfTheError = -1;
 
 inline constexpr std::array kEndings = {
     EndingRule{Ending::kNormal, "normal end", 0, false, Said::kNothing, ""},
-    EndingRule{Ending::kUnknownOption, "unknown option", 2, false, Said::kOnStandardError,
-               "kestrova: unknown option '{}'\nTry 'kestrova --help'.\n"},
+    EndingRule{Ending::kRefusedCommandLine, "refused command line", 2, false, Said::kOnStandardError,
+               "kestrova: {}\nTry 'kestrova --help'.\n"},
     EndingRule{Ending::kRuntimeError, "run-time error", kStatusOfTheError, true, Said::kOnTheScreen,
                "{} in module {} at address {}"},
     EndingRule{Ending::kNoControlSequences, "terminal without control sequences", 69, false,

@@ -12,7 +12,7 @@
 
 #include "console/host/pending_output.h"
 #include "console/host/render.h"
-#include "console/host/terminal_modes.h"
+#include "console/host/tty_modes.h"
 
 namespace kestrova::console::host {
 
@@ -22,7 +22,7 @@ struct TerminalRecord {
   static constexpr int kSuspended = 2;  // given back for a stop; taken again on SIGCONT
 
   volatile sig_atomic_t state = kReleased;
-  TerminalModes modes;
+  TtyModes modes;
   OutputChannel display;  // where the restore bytes go, or none
   // Two copies of the restore bytes: the program fills the idle one and then
   // switches, so a handler never sees one half written.

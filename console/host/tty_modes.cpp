@@ -1,4 +1,4 @@
-#include "console/host/terminal_modes.h"
+#include "console/host/tty_modes.h"
 
 #include <unistd.h>
 
@@ -18,18 +18,18 @@ termios MakeRaw(termios modes) noexcept {
 
 }  // namespace
 
-bool RecordModes(TerminalModes& modes, int fd) noexcept {
+bool RecordModes(TtyModes& modes, int fd) noexcept {
   if (tcgetattr(fd, &modes.found) != 0) return false;
   modes.raw = MakeRaw(modes.found);
   modes.fd = fd;
   return true;
 }
 
-void SetRawModes(const TerminalModes& modes) noexcept {
+void SetRawModes(const TtyModes& modes) noexcept {
   if (modes.fd >= 0) tcsetattr(modes.fd, TCSANOW, &modes.raw);
 }
 
-void SetFoundModes(const TerminalModes& modes) noexcept {
+void SetFoundModes(const TtyModes& modes) noexcept {
   if (modes.fd >= 0) tcsetattr(modes.fd, TCSANOW, &modes.found);
 }
 
