@@ -6,7 +6,8 @@
 // nothing changed sends nothing. At the end the restore gives the terminal
 // back with the cursor visible and the default colours.
 //
-// The first byte chooses the terminal's traits; every later byte is an
+// The first byte chooses the terminal's traits (UTF-8, the colours, colour
+// erase, the cursor's codes, the size); every later byte is an
 // operation, with its arguments in the bytes after it.
 
 #include <vterm.h>
@@ -22,6 +23,7 @@
 
 #include "console/errors.h"
 #include "console/host/cp437.h"
+#include "console/host/pc_palette.h"
 #include "console/host/render.h"
 #include "console/screen.h"
 
@@ -32,6 +34,8 @@ using kestrova::console::kColumns;
 using kestrova::console::kRows;
 using kestrova::console::kScrollBottom;
 using kestrova::console::Screen;
+using kestrova::console::host::ColourKind;
+using kestrova::console::host::CursorCodes;
 using kestrova::console::host::Renderer;
 using kestrova::console::host::TerminalSize;
 using kestrova::console::host::TerminalTraits;
@@ -119,11 +123,13 @@ class Terminal {
     pen.bg = Index(value.color, false);
     return pen;
   }
+  // -1 the default, 0 to 255 an indexed colour, else an RGB one as Direct() makes it.
   static int Index(const VTermColor& colour, bool foreground) {
     if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) return -1;
     if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx;
-    return -2;
+    return Direct(colour.rgb.red, colour.rgb.green, colour.rgb.blue);
   }
+  static constexpr int Direct(int red, int green, int blue) { return 0x1000000 | red << 16 | green << 8 | blue; }
 
   bool cursorVisible = true;
   int cursorShape = VTERM_PROP_CURSORSHAPE_BLOCK;
@@ -143,12 +149,32 @@ class Terminal {
   bool colourErase_;
 };
 
+// The colour the terminal is to show for colour number `colour` (-1: the
+// terminal's own pair).
+int ShownColour(int colour, bool background, ColourKind kind) {
+  if (colour < 0) return -1;
+  const auto index = static_cast<std::size_t>(colour);
+  switch (kind) {
+    case ColourKind::kDirect: {
+      const auto rgb = kestrova::console::host::kPcPalette[index];
+      return Terminal::Direct(rgb.red, rgb.green, rgb.blue);
+    }
+    case ColourKind::kNearest256:
+      return kestrova::console::host::kPcPalette256[index];
+    case ColourKind::kEight:
+      return kAnsi[index % 8];
+    case ColourKind::kSixteen:
+      return kAnsi[index % 8] + (colour >= 8 && !background ? 8 : 0);
+  }
+  return -1;
+}
+
 void CheckCell(const Terminal& terminal, const Screen& screen, TerminalTraits traits, int row, int column, int top) {
   const auto cell = screen.At(row + top, column);
   const VTermScreenCell shown = terminal.At(row, column);
   const bool plain = (cell.attr & 0x7F) == 7;
   const int fg = cell.attr & 0x0F;
-  const int bg = plain ? -1 : kAnsi[static_cast<std::size_t>((cell.attr >> 4) & 7)];
+  const int bg = ShownColour(plain ? -1 : (cell.attr >> 4) & 7, true, traits.colours);
   Check(Terminal::Index(shown.bg, false) == bg, "a cell's background");
   if (kestrova::console::host::IsBlankCode(cell.ch)) {
     Check(shown.chars[0] == 0 || shown.chars[0] == ' ', "a blank cell");
@@ -158,9 +184,8 @@ void CheckCell(const Terminal& terminal, const Screen& screen, TerminalTraits tr
                               : static_cast<std::uint32_t>(kestrova::console::host::kCp437ToAscii[cell.ch]);
   Check(shown.chars[0] == ch, "a cell's glyph");
   Check(shown.width == 1, "a cell's width");
-  const int wantFg = plain ? -1 : kAnsi[static_cast<std::size_t>(fg % 8)] + (fg >= 8 && !traits.eightColours ? 8 : 0);
-  Check(Terminal::Index(shown.fg, true) == wantFg, "a cell's foreground");
-  Check((shown.attrs.bold != 0) == (!plain && traits.eightColours && fg >= 8), "a cell's bold");
+  Check(Terminal::Index(shown.fg, true) == ShownColour(plain ? -1 : fg, false, traits.colours), "a cell's foreground");
+  Check((shown.attrs.bold != 0) == (!plain && traits.colours == ColourKind::kEight && fg >= 8), "a cell's bold");
   Check((shown.attrs.blink != 0) == ((cell.attr & 0x80) != 0), "a cell's blink");
 }
 
@@ -180,7 +205,7 @@ void CheckShows(const Terminal& terminal, const Screen& screen, const Renderer& 
   if (!visible) return;
   const VTermPos cursor = terminal.Cursor();
   Check(cursor.row + 1 == screen.row() - top && cursor.col + 1 == std::min(screen.column(), kColumns), "the cursor's place");
-  if (traits.linuxCursor) return;  // shapes libvterm does not read
+  if (traits.cursor == CursorCodes::kLinuxConsole) return;  // shapes libvterm does not read
   const int shape = screen.cursorShape() == CursorShape::kNormal ? VTERM_PROP_CURSORSHAPE_UNDERLINE
                                                                   : VTERM_PROP_CURSORSHAPE_BLOCK;
   Check(terminal.cursorShape == shape, "the cursor's shape");
@@ -193,11 +218,13 @@ std::string Text(Bytes& in) {
 }
 
 // What another program leaves on the terminal while this one is stopped:
-// text, line ends, colours, cursor moves and shapes, erases.
+// text, line ends, colours, cursor moves and shapes, erases, a scroll
+// region, insert and origin mode.
 std::string Scribble(Bytes& in) {
   static constexpr std::string_view kLeftovers[] = {
       "\r", "\n", "\x1b[7m", "\x1b[41;33m", "\x1b[1;5m", "\x1b[H", "\x1b[12;40H", "\x1b[?25h", "\x1b[?25l",
-      "\x1b[J", "\x1b[2K", "\x1b[1 q", "\x1b[5;10r", "\x1b[?7h", "\xe2\x94\x80", "\x1b[m"};
+      "\x1b[J", "\x1b[2K", "\x1b[1 q", "\x1b[5;10r", "\x1b[?7h", "\xe2\x94\x80", "\x1b[m",
+      "\x1b[4h", "\x1b[?6h"};
   std::string text;
   for (int length = in.Pick(0, 100); length > 0 && !in.empty(); --length) {
     const std::uint8_t byte = in.Next();
@@ -238,10 +265,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t setting = in.Next();
   TerminalTraits traits;
   traits.utf8 = (setting & 1) != 0;
-  traits.eightColours = (setting & 2) != 0;
-  traits.colourErase = (setting & 4) != 0;
-  traits.linuxCursor = (setting & 8) != 0;
-  TerminalSize window = kSizes[(setting >> 4) % kSizes.size()];
+  traits.colours = static_cast<ColourKind>((setting >> 1) & 3);
+  traits.colourErase = (setting & 8) != 0;
+  traits.cursor = (setting & 16) != 0 ? CursorCodes::kLinuxConsole : CursorCodes::kDecscusr;
+  TerminalSize window = kSizes[(setting >> 5) % kSizes.size()];
   Screen screen;
   Renderer renderer(traits, window);
   Terminal terminal(window, traits.colourErase);
