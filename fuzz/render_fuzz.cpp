@@ -32,7 +32,6 @@ namespace {
 using kestrova::console::CursorShape;
 using kestrova::console::kColumns;
 using kestrova::console::kRows;
-using kestrova::console::kScrollBottom;
 using kestrova::console::Screen;
 using kestrova::console::host::ColourKind;
 using kestrova::console::host::CursorCodes;
