@@ -130,7 +130,7 @@ TEST(Environment, FailedWritesOfTheTranscript) {
 // the run with the status of a failed write, the screen given back when it
 // was shown.
 TEST(Environment, AFailedReadOfTheAnswersIsReported) {
-  const std::string err = TempPath("read-errors.txt");
+  const std::string err = TempPath("read-errors-" + std::to_string(::getpid()) + ".txt");
   for (const std::string output : {"", " > /dev/null"}) {
     const std::string script = "exec \"$0\" < /" + output + " 2> " + err;
     SCOPED_TRACE(script);
