@@ -41,7 +41,8 @@ struct EndingRule {
   int status;  // kStatusOfTheError: the run-time error's own number
   bool endPause;  // on a terminal, the pause before the screen goes
   Said said;
-  // "{}" stands for what the ending names: the option, the system's reason.
+  // "{}" stands for what the ending names: the complaint about the command
+  // line, the system's reason, the error and its place.
   std::string_view message;
   std::optional<HostFault::Kind> fault = std::nullopt;  // the host's report that ends so
 };
