@@ -1,6 +1,6 @@
 #include "app/options.h"
 
-#include "console/host/tty_host.h"
+#include "app/endings.h"
 #include "console/host/write_all.h"
 
 #include <getopt.h>
@@ -15,8 +15,6 @@
 
 namespace kestrova::app {
 namespace {
-
-constexpr int kRefused = 2;
 
 // The options, for getopt_long: each long one with its short letter.
 constexpr std::array<option, 3> kLongOptions = {{
@@ -45,16 +43,11 @@ constexpr std::string_view kUsage =
 constexpr std::string_view kVersion = "kestrova " KESTROVA_VERSION "\n";
 
 int Print(std::string_view text) {
-  if (console::host::WriteAll(STDOUT_FILENO, text)) return 0;
-  const std::string report = std::string(console::host::kCannotWriteOutput) + std::strerror(errno) + "\n";
-  (void)console::host::WriteAll(STDERR_FILENO, report);
-  return console::host::kExitOutputFailed;
+  if (console::host::WriteAll(STDOUT_FILENO, text)) return console::RuleOf(console::Ending::kNormal).status;
+  return EndWith(console::Ending::kOutputFailed, std::strerror(errno));
 }
 
-int Refuse(const std::string& complaint) {
-  (void)console::host::WriteAll(STDERR_FILENO, "kestrova: " + complaint + "\nTry 'kestrova --help'.\n");
-  return kRefused;
-}
+int Refuse(const std::string& complaint) { return EndWith(console::Ending::kRefusedCommandLine, complaint); }
 
 // The long option whose short letter is `letter`; null for none (and for 0).
 const option* LongOptionWith(int letter) {

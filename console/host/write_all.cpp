@@ -1,13 +1,21 @@
 #include "console/host/write_all.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
 
-#include "console/host/terminal_record.h"
-
 namespace kestrova::console::host {
+namespace {
+
+// Waits until `fd` takes more output.
+void AwaitOutput(int fd) noexcept {
+  pollfd ready{fd, POLLOUT, 0};
+  ::poll(&ready, 1, -1);
+}
+
+}  // namespace
 
 bool WriteAll(int fd, std::string_view bytes, const volatile sig_atomic_t* stop) noexcept {
   while (!bytes.empty()) {
