@@ -63,6 +63,15 @@ void Console::NewLine() {
 
 void Console::PrintText(std::string_view text) {
   FitText(static_cast<int>(text.size()));
+  if (stdoutRedirected_) {
+    // The line end puts the column back to 1 whatever the text holds, so
+    // there is nothing in it to count.
+    activity_ += 2;
+    WriteStdout(text);
+    WriteStdout("\r\n");
+    outputColumn_ = 1;
+    return;
+  }
   WriteText(text);
   NewLine();
 }
