@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -90,6 +91,19 @@ void Console::Beep() {
 
 void Console::PrintNumber(float figure) {
   const NumberText text = FormatFigure(figure);
+  if (stdoutRedirected_) {
+    // As PrintText of the figure and its blank: the line end joins them, in
+    // one piece of a fixed size the compiler copies without a call.
+    const std::size_t length = std::min<std::size_t>(text.length, NumberText::kMaxLength);
+    std::array<char, NumberText::kMaxLength + 3> line;
+    std::memcpy(line.data(), text.chars.data(), NumberText::kMaxLength);
+    std::memcpy(line.data() + length, " \r\n", 3);
+    FitText(static_cast<int>(length) + 1);
+    activity_ += 2;
+    WriteStdout({line.data(), length + 3});
+    outputColumn_ = 1;
+    return;
+  }
   std::array<char, NumberText::kMaxLength + 1> item{};
   const std::size_t length = text.view().copy(item.data(), NumberText::kMaxLength);
   item[length] = ' ';

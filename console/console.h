@@ -109,6 +109,12 @@ class Console {
   // Writes bytes to redirected standard output, keeping the column count that
   // the fit rule uses there.
   void WriteRedirected(std::string_view text);
+  // The same for bytes known to hold no CR or LF (an answer, say): the
+  // column moves on by their count, with nothing to look for.
+  void WriteRedirectedInRow(std::string_view text) {
+    WriteStdout(text);
+    outputColumn_ += static_cast<int>(text.size());
+  }
 
  private:
   enum class Ending { kNormal, kBreak, kError };

@@ -1,5 +1,7 @@
 #include "console/keyboard.h"
 
+#include <algorithm>
+
 #include "console/errors.h"
 
 namespace kestrova::console {
@@ -9,9 +11,13 @@ void Keyboard::Fetch(std::chrono::milliseconds timeout) {
   if (timeout.count() != 0) host_.Present(screen_);
   arrived_.clear();
   const InputStatus status = host_.ReadKeys(arrived_, timeout);
-  keys_.erase(keys_.begin(), keys_.begin() + static_cast<std::ptrdiff_t>(next_));
+  // Copied block by block of the deque (std::copy knows its blocks): a
+  // batch run brings tens of thousands of keys at a time.
+  const std::size_t kept = keys_.size() - next_;
+  std::copy(keys_.begin() + static_cast<std::ptrdiff_t>(next_), keys_.end(), keys_.begin());
+  keys_.resize(kept + arrived_.size());
+  std::copy(arrived_.begin(), arrived_.end(), keys_.data() + kept);
   next_ = 0;
-  keys_.insert(keys_.end(), arrived_.begin(), arrived_.end());
   switch (status) {
     case InputStatus::kOk:
       break;

@@ -171,11 +171,11 @@ constexpr bool IsWordChar(char c) noexcept {
 constexpr std::array<char, 8> kBlanks{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
 // The cursor to the end of the line and, on redirected output, the answer
-// after its prompt.
+// after its prompt (typed characters never include CR or LF).
 void Finish(Console& console, LineEditor& editor) {
   editor.PutRun();
   editor.PassToEnd();
-  if (console.stdoutRedirected()) console.WriteRedirected(editor.line());
+  if (console.stdoutRedirected()) console.WriteRedirectedInRow(editor.line());
 }
 
 }  // namespace
@@ -225,7 +225,9 @@ bool LineEditor::TakeWholeLine(Keyboard& keyboard) {
   // As the keys' runs would: written from the start, kept off column 81,
   // and the cursor shown in the overwrite shape before each key.
   length_ = *count;
-  MoveTo(length_);
+  Write(0, length_);
+  index_ = length_;
+  KeepOffColumn81();
   screen_.ShowCursor(CursorShape::kNormal);
   screen_.HideCursor();
   return true;
@@ -356,7 +358,8 @@ std::string EditLine(Console& console, std::source_location where) {
   Keyboard& keyboard = console.keyboard();
   Screen& screen = console.screen();
   if (console.stdinRedirected() && editor.TakeWholeLine(keyboard)) {
-    Finish(console, editor);
+    // Finished already: nothing typed waits, the cursor is at the end.
+    if (console.stdoutRedirected()) console.WriteRedirectedInRow(editor.line());
     return std::string(editor.line());
   }
   for (;;) {

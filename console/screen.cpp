@@ -118,12 +118,12 @@ void Screen::PutChar(std::uint8_t ch) noexcept {
 
 void Screen::WriteText(std::string_view text) noexcept {
   const bool oneRow = column_ != kPastEnd && text.size() <= static_cast<std::size_t>(kColumns - (column_ - 1));
-  const bool printable = std::none_of(text.begin(), text.end(),
-                                      [](char c) { return static_cast<unsigned char>(c) < 32; });
-  if (oneRow && printable) {
-    // The common case: straight into the cells, the cursor placed once.
-    auto cell = grid_.begin() + static_cast<std::ptrdiff_t>(Index(row_, column_));
-    for (char c : text) *cell++ = Cell{static_cast<std::uint8_t>(c), attribute_};
+  if (oneRow) {
+    // The common case: straight into the cells, the cursor placed once. (A
+    // text that stays in its row needs no new row, which is all PutChar adds.)
+    Cell* cell = grid_.data() + Index(row_, column_);
+    const std::uint8_t attr = attribute_;  // held: the cells' bytes could alias it
+    for (const char c : text) *cell++ = Cell{static_cast<std::uint8_t>(c), attr};
     column_ += static_cast<int>(text.size());
     return;
   }

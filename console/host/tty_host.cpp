@@ -323,14 +323,18 @@ InputStatus TtyHost::State::ReadRedirected(std::deque<Key>& keys, std::chrono::m
         std::array<char, kRedirectedReadSize> bytes;
         const ssize_t count = ::read(options.input, bytes.data(), bytes.size());
         if (count > 0) {
-          // Converted a block at a time and inserted block by block: the
-          // buffer grows a few times per read, not once per byte.
+          // Converted a block at a time and copied block by block: the
+          // buffer grows once per read, and std::copy fills the deque a
+          // whole node at a time, not a key at a time.
+          std::size_t at = keys.size();
+          keys.resize(at + static_cast<std::size_t>(count));
           std::array<Key, 4096> block;
           for (auto from = bytes.begin(); from != bytes.begin() + count;) {
             const auto to = from + std::min<std::ptrdiff_t>(bytes.begin() + count - from, block.size());
             const auto end = std::transform(from, to, block.begin(),
                                             [](char byte) { return Key::Char(static_cast<std::uint8_t>(byte)); });
-            keys.insert(keys.end(), block.begin(), end);
+            std::copy(block.begin(), end, keys.begin() + static_cast<std::ptrdiff_t>(at));
+            at += static_cast<std::size_t>(end - block.begin());
             from = to;
           }
           return InputStatus::kOk;
