@@ -22,11 +22,6 @@ void Console::ClearScreen() {
   screen_.ClearScreen();
 }
 
-void Console::Locate(int row, int column, Where where) {
-  ++activity_;
-  screen_.Locate(row, column, where);
-}
-
 void Console::SetColor(int foreground, int background, int border, Where where) {
   ++activity_;
   screen_.SetColor(foreground, background, border, where);

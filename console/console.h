@@ -49,7 +49,10 @@ class Console {
 
   // --- Text screen ---------------------------------------------------------
   void ClearScreen();
-  void Locate(int row, int column, Where where = Where::current());
+  void Locate(int row, int column, Where where = Where::current()) {
+    ++activity_;
+    screen_.Locate(row, column, where);
+  }
   void SetColor(int foreground, int background, int border, Where where = Where::current());
   void SetTextMode(int mode, Where where = Where::current());
   void FitText(int length);

@@ -62,7 +62,7 @@ class Keyboard {
     if (from != last && lastWasCarriageReturn_ && from->IsChar('\n')) ++from;
     const Key* const limit = from + std::min(room, static_cast<std::size_t>(last - from));
     const Key* end = from;
-    for (; end != limit && wanted(*end); ++end) out[end - from] = static_cast<char>(end->code);
+    for (char* to = out; end != limit && wanted(*end); ++end) *to++ = static_cast<char>(end->code);
     if (end == last || !(end->IsChar('\r') || end->IsChar('\n'))) return std::nullopt;
     lastWasCarriageReturn_ = end->IsChar('\r');
     next_ = static_cast<std::size_t>(end + 1 - keys_.data());

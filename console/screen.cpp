@@ -71,15 +71,7 @@ void Screen::ClearScreen() noexcept {
   cursorVisible_ = false;
 }
 
-void Screen::Locate(int row, int column, Where where) {
-  const int lastRow = functionKeyLine_ ? kScrollBottom : kRows;
-  if (!InRange(row, 1, lastRow) || !InRange(column, 1, kColumns)) {
-    RaiseError(error::kIllegalFunctionCall, where);
-  }
-  row_ = row;
-  column_ = column;
-  cursorVisible_ = false;
-}
+void Screen::RefuseLocate(Where where) { RaiseError(error::kIllegalFunctionCall, where); }
 
 void Screen::SetColor(int foreground, int background, int border, Where where) {
   if (!InRange(foreground, 0, 31) || !InRange(background, 0, 15) || !InRange(border, 0, 15)) {
@@ -127,6 +119,10 @@ void Screen::WriteText(std::string_view text) noexcept {
     column_ += static_cast<int>(text.size());
     return;
   }
+  WriteWrapping(text);
+}
+
+void Screen::WriteWrapping(std::string_view text) noexcept {
   for (char c : text) PutChar(static_cast<std::uint8_t>(c));
 }
 
