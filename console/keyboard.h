@@ -22,6 +22,11 @@ class Keyboard {
   // True when a key is waiting; takes in whatever input is ready, without waiting.
   bool KeyWaiting() { return !Empty() || FetchWaiting(); }
 
+  // True when a key is already in the buffer; looks for no more. The host
+  // delivers everything that has arrived together, so right after a key
+  // was taken this is what more is waiting, without a system call.
+  bool KeyInHand() const noexcept { return !Empty(); }
+
   // The oldest waiting key, without waiting. In redirected input a CR LF line
   // end is one key, the CR: files of answers may be written either way.
   std::optional<Key> TakeKey();

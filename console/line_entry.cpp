@@ -363,8 +363,9 @@ std::string EditLine(Console& console, std::source_location where) {
     return std::string(editor.line());
   }
   for (;;) {
-    // Type-ahead: typed characters gather while more keys wait.
-    if (!keyboard.KeyWaiting()) editor.PutRun();
+    // Type-ahead: typed characters gather while more keys wait, those that
+    // arrived with the last one (a paste, say) in one run.
+    if (!keyboard.KeyInHand()) editor.PutRun();
     screen.ShowCursor(editor.cursorShape());
     const std::optional<Key> key = keyboard.WaitKey();
     screen.HideCursor();

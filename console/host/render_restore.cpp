@@ -28,11 +28,10 @@ static_assert(kRestoreModes.size() + kLongestRestoreMove +
 
 bool Renderer::ShowsNothing() const noexcept {
   if (shows_ != Shows::kGrid) return false;
-  const auto rows = static_cast<std::size_t>(visibleRows());
-  return std::all_of(rowKnown_.begin(), rowKnown_.begin() + static_cast<std::ptrdiff_t>(rows),
-                     [](bool known) { return known; }) &&
-         std::all_of(shown_.begin(), shown_.begin() + static_cast<std::ptrdiff_t>(rows * kColumns),
-                     [](Cell cell) { return cell == kPlainBlank; });
+  for (int row = 1; row <= visibleRows(); ++row) {
+    if (!ShowsPlainRow(row)) return false;
+  }
+  return true;
 }
 
 std::string Renderer::RestoreSequence() const {
@@ -43,10 +42,7 @@ std::string Renderer::RestoreSequence() const {
   if (!ShowsNothing()) {
     int lowest = lowestUsedRow_;
     for (int row = shows_ == Shows::kNotice ? lowest : visibleRows(); row > lowest; --row) {
-      const auto first = shown_.begin() + static_cast<std::ptrdiff_t>((row - 1) * kColumns);
-      const bool blank = rowKnown_[static_cast<std::size_t>(row - 1)] &&
-                         std::all_of(first, first + kColumns, [](Cell cell) { return cell == kPlainBlank; });
-      if (!blank) {
+      if (!ShowsPlainRow(row)) {
         lowest = row;
         break;
       }
