@@ -613,7 +613,8 @@ void Renderer::PlaceCursor(const Screen& screen, std::string& out) {
   cursorVisible_ = Known::kYes;
 }
 
-void Renderer::Update(const Screen& screen, std::string& out) {
+void Renderer::Update(const Screen& screen, std::string& out, bool leaveCursorIfNothingDrawn) {
+  const std::size_t before = out.size();
   if (tooSmall()) {
     if (shows_ != Shows::kNotice) DrawNotice(out);
     return;
@@ -632,7 +633,7 @@ void Renderer::Update(const Screen& screen, std::string& out) {
   }
   appliedScroll_ = screen.scrollSerial();
   DrawChanges(screen, out);
-  PlaceCursor(screen, out);
+  if (!leaveCursorIfNothingDrawn || out.size() != before) PlaceCursor(screen, out);
   lowestUsedRow_ = std::min(screen.row() - top_, visibleRows());
 }
 

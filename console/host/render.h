@@ -35,7 +35,11 @@ class Renderer {
   // rows shows the top of the grid, moved down only as far as it takes to
   // show the console's cursor row (where a key is awaited, and where the
   // last report or pause was written).
-  void Update(const Screen& screen, std::string& out);
+  //
+  // With `leaveCursorIfNothingDrawn` (an update for the bell), an update
+  // that draws nothing leaves the cursor as the terminal shows it: the next
+  // update places it.
+  void Update(const Screen& screen, std::string& out, bool leaveCursorIfNothingDrawn = false);
 
   // The terminal has a new size; the next update repaints.
   void Resize(TerminalSize size) noexcept;

@@ -229,9 +229,12 @@ void TtyHost::State::Present(const Screen& screen) {
   if (displayFd < 0 || lost || record.state != TerminalRecord::kTaken) return;
   if (outputIsTerminal) FlushStdout();  // what was written goes first, where it was written
   std::string bytes;
+  // A bell is one byte: its update moves or hides the cursor only when it
+  // draws something (the cursor is hidden while a key is handled).
+  const bool ringing = bell;
   if (bell) bytes += '\a';
   bell = false;
-  renderer.Update(screen, bytes);
+  renderer.Update(screen, bytes, ringing);
   // Ready before the write, so that a signal during or right after it
   // still finds restore bytes that fit what is on the screen. They change
   // only with what is drawn and with the row of the console's cursor.
