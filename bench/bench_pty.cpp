@@ -14,8 +14,9 @@
 //       answers of the colour question: each answer is typed to 200 digits,
 //       the cursor taken home and the first digit deleted with Del (the
 //       digits from the second and the Del are the keys measured), then the
-//       line is emptied. Five runs of each program in turn; the medians over
-//       the runs of each run's median, 99th percentile and CPU per key.
+//       line is emptied. The two programs run side by side and get each key
+//       in turn; five runs, and the medians over the runs of each run's
+//       median, 99th percentile and CPU per key.
 // Start-up runs alternate between the two programs; medians are printed.
 // Usage: bench_pty [--rounds N] [--program PATH] [--echo-runs N]
 #include <fcntl.h>
@@ -293,6 +294,7 @@ struct EchoRun {
   double median = 0;       // microseconds
   double percentile99 = 0;
   double cpuPerKey = 0;    // microseconds
+  double wakeupsPerKey = 0;
 };
 
 constexpr int kEchoAnswers = 5;
@@ -301,59 +303,76 @@ constexpr std::string_view kHome = "\x1b[H";
 constexpr std::string_view kDel = "\x1b[3~";
 constexpr std::string_view kEmptyLine = "\x15";  // Ctrl-U
 
-EchoRun MeasureEcho(const char* path, bool isProgram) {
-  RawTerminal term(path);
-  if (isProgram) {
-    for (int i = 0; i < 500 && term.received().find("Monochrome?") == std::string::npos; ++i) {
-      term.Read(milliseconds(10));
-    }
-    if (term.received().find("Monochrome?") == std::string::npos) {
-      std::fprintf(stderr, "bench_pty: no colour question\n");
-      std::exit(1);
-    }
+void AwaitColourQuestion(RawTerminal& term) {
+  for (int i = 0; i < 500 && term.received().find("Monochrome?") == std::string::npos; ++i) {
+    term.Read(milliseconds(10));
   }
-  term.Settle(milliseconds(100));
-  std::vector<double> times;
-  const ProcessCounters before = ReadCounters(term.pid());
-  for (int answer = 0; answer < kEchoAnswers; ++answer) {
-    term.Echo("1");  // the first digit, not counted
-    for (int digit = 1; digit < kEchoDigits; ++digit) {
-      times.push_back(term.Echo(std::string(1, static_cast<char>('0' + digit % 10))));
-    }
-    term.Echo(kHome);
-    times.push_back(term.Echo(kDel));
-    term.Echo(kEmptyLine);
+  if (term.received().find("Monochrome?") == std::string::npos) {
+    std::fprintf(stderr, "bench_pty: no colour question\n");
+    std::exit(1);
   }
-  const ProcessCounters after = ReadCounters(term.pid());
+}
+
+EchoRun Summary(std::vector<double> times, const ProcessCounters& before, const ProcessCounters& after) {
   std::sort(times.begin(), times.end());
   EchoRun run;
   run.median = times[times.size() / 2];
   run.percentile99 = times[times.size() * 99 / 100];
   run.cpuPerKey = (after.cpuMilliseconds - before.cpuMilliseconds) * 1000.0 / static_cast<double>(times.size());
+  run.wakeupsPerKey = static_cast<double>(after.wakeups - before.wakeups) / static_cast<double>(times.size());
   return run;
 }
 
+// One run: the program and the raw echo program side by side, each key sent
+// to one and then to the other, so that both meet the same load on a busy
+// machine.
+std::array<EchoRun, 2> MeasureEcho(const char* program, const char* reference) {
+  std::array<RawTerminal, 2> terms{RawTerminal(program), RawTerminal(reference)};
+  AwaitColourQuestion(terms[0]);
+  for (RawTerminal& term : terms) term.Settle(milliseconds(100));
+  std::array<std::vector<double>, 2> times;
+  const std::array<ProcessCounters, 2> before{ReadCounters(terms[0].pid()), ReadCounters(terms[1].pid())};
+  const auto key = [&terms, &times](std::string_view bytes, bool counted) {
+    for (std::size_t which = 0; which < terms.size(); ++which) {
+      const double elapsed = terms[which].Echo(bytes);
+      if (counted) times[which].push_back(elapsed);
+    }
+  };
+  for (int answer = 0; answer < kEchoAnswers; ++answer) {
+    key("1", false);  // the first digit, not counted
+    for (int digit = 1; digit < kEchoDigits; ++digit) key(std::string(1, static_cast<char>('0' + digit % 10)), true);
+    key(kHome, false);
+    key(kDel, true);
+    key(kEmptyLine, false);
+  }
+  const std::array<ProcessCounters, 2> after{ReadCounters(terms[0].pid()), ReadCounters(terms[1].pid())};
+  return {Summary(times[0], before[0], after[0]), Summary(times[1], before[1], after[1])};
+}
+
 void ReportEcho(const char* program, const char* reference, int runs) {
-  std::array<std::vector<double>, 2> medians, percentiles, cpu;
+  std::array<std::vector<double>, 2> medians, percentiles, cpu, wakeups;
   for (int run = 0; run < runs; ++run) {
+    const std::array<EchoRun, 2> results = MeasureEcho(program, reference);
     for (std::size_t which = 0; which < 2; ++which) {
-      const EchoRun result = MeasureEcho(which == 0 ? program : reference, which == 0);
-      medians[which].push_back(result.median);
-      percentiles[which].push_back(result.percentile99);
-      cpu[which].push_back(result.cpuPerKey);
+      medians[which].push_back(results[which].median);
+      percentiles[which].push_back(results[which].percentile99);
+      cpu[which].push_back(results[which].cpuPerKey);
+      wakeups[which].push_back(results[which].wakeupsPerKey);
     }
   }
-  std::array<double, 2> median{}, percentile{}, perKey{};
+  std::array<double, 2> median{}, percentile{}, perKey{}, wakeupsPerKey{};
   for (std::size_t which = 0; which < 2; ++which) {
     median[which] = Median(medians[which]);
     percentile[which] = Median(percentiles[which]);
     perKey[which] = Median(cpu[which]);
+    wakeupsPerKey[which] = Median(wakeups[which]);
   }
-  std::printf("(e) key to echo, %d keys per run, medians of %d runs in turn: median %.1f us, 99th percentile %.1f us, "
-              "CPU %.1f us per key; the raw echo program: %.1f us, %.1f us, %.1f us; %.2fx, %.2fx, %.2fx "
-              "(goal at most 1.1x, 1.1x, 1.2x)\n",
+  std::printf("(e) key to echo, %d keys per run, medians of %d runs, each key sent to both programs in turn: median "
+              "%.1f us, 99th percentile %.1f us, CPU %.1f us per key; the raw echo program: %.1f us, %.1f us, "
+              "%.1f us; %.2fx, %.2fx, %.2fx (goal at most 1.1x, 1.1x, 1.2x)\n",
               kEchoAnswers * kEchoDigits, runs, median[0], percentile[0], perKey[0], median[1], percentile[1],
               perKey[1], median[0] / median[1], percentile[0] / percentile[1], perKey[0] / perKey[1]);
+  std::printf("    wake-ups per key: %.2f; the raw echo program: %.2f\n", wakeupsPerKey[0], wakeupsPerKey[1]);
 }
 
 }  // namespace
