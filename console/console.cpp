@@ -34,8 +34,7 @@ void Console::FitText(int length) {
     if (screen_.NeedsNewRowFor(length)) NewLine();
     return;
   }
-  const int room = kColumns - (outputColumn_ - 1);
-  if (length > room && outputColumn_ != 1) NewLine();
+  FitRedirected(length);
 }
 
 void Console::WriteText(std::string_view text) {
@@ -57,17 +56,8 @@ void Console::NewLine() {
   }
 }
 
-void Console::PrintText(std::string_view text) {
+void Console::PrintTextOnScreen(std::string_view text) {
   FitText(static_cast<int>(text.size()));
-  if (stdoutRedirected_) {
-    // The line end puts the column back to 1 whatever the text holds, so
-    // there is nothing in it to count.
-    activity_ += 2;
-    WriteStdout(text);
-    WriteStdout("\r\n");
-    outputColumn_ = 1;
-    return;
-  }
   WriteText(text);
   NewLine();
 }
@@ -138,6 +128,10 @@ void Console::WriteRedirected(std::string_view text) {
     outputColumn_ += static_cast<int>(text.size());
     return;
   }
+  CountColumnsAfterLineEnd(text);
+}
+
+void Console::CountColumnsAfterLineEnd(std::string_view text) {
   // Only what follows the last carriage return counts; line feeds take no column.
   const std::size_t lineEnd = text.rfind('\r');
   if (lineEnd != std::string_view::npos) {

@@ -58,7 +58,20 @@ class Console {
   void FitText(int length);
   void WriteText(std::string_view text);
   void NewLine();
-  void PrintText(std::string_view text);
+  void PrintText(std::string_view text) {
+    if (!stdoutRedirected_) {
+      PrintTextOnScreen(text);
+      return;
+    }
+    // Here, where the worksheet calls it, as batch runs print most of their
+    // lines. The line end puts the column back to 1 whatever the text holds,
+    // so there is nothing in it to count.
+    FitRedirected(static_cast<int>(text.size()));
+    activity_ += 2;
+    WriteStdout(text);
+    WriteStdout("\r\n");
+    outputColumn_ = 1;
+  }
   void Beep();
 
   // --- Number display ------------------------------------------------------
@@ -123,6 +136,15 @@ class Console {
   enum class Ending { kNormal, kBreak, kError };
   [[noreturn]] void Terminate(Ending ending, int status);
   void EndPause();
+  void PrintTextOnScreen(std::string_view text);
+  // The fit rule on redirected output, by its column.
+  void FitRedirected(int length) {
+    const int room = kColumns - (outputColumn_ - 1);
+    if (length > room && outputColumn_ != 1) NewLine();
+  }
+  // The column after redirected text that holds a CR or LF: apart, so that
+  // the common case stays small.
+  [[gnu::noinline]] void CountColumnsAfterLineEnd(std::string_view text);
   // Bytes for redirected standard output, without a call when they fit.
   void WriteStdout(std::string_view bytes) {
     if (!stdoutSink_.Append(bytes)) host_.WriteStdout(bytes);
