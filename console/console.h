@@ -133,8 +133,8 @@ class Console {
   }
 
  private:
-  enum class Ending { kNormal, kBreak, kError };
-  [[noreturn]] void Terminate(Ending ending, int status);
+  // Ends by the table's row; `errorNumber` is the status of a run-time error.
+  [[noreturn]] void Terminate(Ending ending, int errorNumber = 0);
   void EndPause();
   void PrintTextOnScreen(std::string_view text);
   // The fit rule on redirected output, by its column.
