@@ -1,8 +1,11 @@
 #include "console/host/terminal_record.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <atomic>
 #include <cstring>
 
@@ -61,7 +64,51 @@ void TakeAgain(TerminalRecord& record) noexcept {
   Wake(record);
 }
 
-void Wake(const TerminalRecord& record) noexcept {
+void OpenWaitingRead(TerminalRecord& record, int input) noexcept {
+  std::array<int, 2> ends{-1, -1};
+  if (::pipe2(ends.data(), O_CLOEXEC) != 0) return;
+  ::close(ends[1]);  // with no writer left, the read end is always at its end
+  record.readFd = ::fcntl(input, F_DUPFD_CLOEXEC, 0);
+  if (record.readFd >= 0) {
+    record.endedFd = ends[0];
+  } else {
+    ::close(ends[0]);
+  }
+}
+
+void CloseWaitingRead(TerminalRecord& record) noexcept {
+  for (int* fd : {&record.readFd, &record.endedFd}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
+}
+
+// A diverted read's end is taken for the wake, not for a hang-up: the next
+// read finds a hang-up again.
+ssize_t ReadWaiting(TerminalRecord& record, int input, char* bytes, std::size_t size) noexcept {
+  record.readArmed = 1;
+  ssize_t count = -1;
+  errno = EINTR;
+  // A wake between the caller's last look at these and the arming.
+  if (record.resized == 0 && record.continued == 0) count = ::read(record.readFd, bytes, size);
+  record.readArmed = 0;
+  if (record.readDiverted != 0) {
+    const int readError = errno;
+    (void)::dup3(input, record.readFd, O_CLOEXEC);
+    record.readDiverted = 0;
+    errno = count == 0 ? EINTR : readError;
+    if (count == 0) count = -1;
+  }
+  return count;
+}
+
+void Wake(TerminalRecord& record) noexcept {
+  if (record.readArmed != 0) {
+    if (record.readDiverted == 0 && ::dup3(record.endedFd, record.readFd, O_CLOEXEC) == record.readFd) {
+      record.readDiverted = 1;
+    }
+    return;
+  }
   if (record.wakeFd < 0) return;
   const char byte = 0;
   (void)!::write(record.wakeFd, &byte, 1);

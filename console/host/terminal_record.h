@@ -5,6 +5,7 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/types.h>
 
 #include <array>
 #include <cstddef>
@@ -30,6 +31,15 @@ struct TerminalRecord {
   std::array<std::size_t, 2> restoreLength{};
   volatile sig_atomic_t restoreSlot = 0;
   int wakeFd = -1;  // the self-pipe's write end: wakes a waiting ReadKeys
+  // A wait with no time limit is the read itself, on a descriptor of its
+  // own for the tty. While it is armed, a wake points that descriptor at
+  // one that is always at its end (`endedFd`), so the read returns at once
+  // whether it has blocked already or is about to: a signal just before the
+  // read is not missed. The reader points it back (`readDiverted` says so).
+  int readFd = -1;
+  int endedFd = -1;
+  volatile sig_atomic_t readArmed = 0;
+  volatile sig_atomic_t readDiverted = 0;
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t continued = 0;
 
@@ -44,10 +54,20 @@ void Release(TerminalRecord& record) noexcept;
 // The bytes a later restore (from a handler too) writes to the display.
 void PublishRestoreBytes(TerminalRecord& record, std::string_view bytes) noexcept;
 
+// The descriptors of the read that is its own wait, for the tty `input`;
+// without them (readFd -1) every wait polls first.
+void OpenWaitingRead(TerminalRecord& record, int input) noexcept;
+void CloseWaitingRead(TerminalRecord& record) noexcept;
+// The wait for the next bytes with no time limit, in the read itself (so a
+// typed key costs this read and the write of its echo). A wake, whether it
+// came while the read blocked or just before it, ends it as a read
+// interrupted by a signal: -1 with EINTR.
+ssize_t ReadWaiting(TerminalRecord& record, int input, char* bytes, std::size_t size) noexcept;
+
 // For the signal handlers (async-signal-safe): the terminal given back, the
 // record then `next`; taken again after a stop; a waiting ReadKeys woken.
 void GiveBack(TerminalRecord& record, int next) noexcept;
 void TakeAgain(TerminalRecord& record) noexcept;
-void Wake(const TerminalRecord& record) noexcept;
+void Wake(TerminalRecord& record) noexcept;
 
 }  // namespace kestrova::console::host

@@ -106,6 +106,7 @@ struct TtyHost::State {
   void AppendAsKeys(std::string_view bytes, std::deque<Key>& keys);
   void HandleWakeups();
   Ready Wait(int millis);
+  void TakeTyped(ssize_t count, const char* bytes, std::size_t size, std::deque<Key>& keys, bool& readOn);
   InputStatus ReadTerminal(std::deque<Key>& keys, std::chrono::milliseconds timeout);
   InputStatus ReadRedirected(std::deque<Key>& keys, std::chrono::milliseconds timeout);
 
@@ -165,6 +166,7 @@ TtyHost::State::State(TtyHostOptions chosen)
     readBuffer.resize(kRedirectedReadSize);
     keyBlock.resize(kKeyBlockSize);
   }
+  if (inputIsTerminal) OpenWaitingRead(record, options.input);
   if (options.handleSignals) {
     std::array<int, 2> pipeEnds{-1, -1};
     if (::pipe2(pipeEnds.data(), O_CLOEXEC | O_NONBLOCK) == 0) {
@@ -183,6 +185,7 @@ TtyHost::State::~State() {
   CloseChannel(record.display);
   CloseChannel(record.output.channel);
   if (wakeRead >= 0) ::close(wakeRead);
+  CloseWaitingRead(record);
   if (record.wakeFd >= 0) ::close(record.wakeFd);
   if (ownsDisplayFd) ::close(displayFd);
 }
@@ -267,6 +270,18 @@ Ready TtyHost::State::Wait(int millis) {
   return Ready::kInput;
 }
 
+void TtyHost::State::TakeTyped(ssize_t count, const char* bytes, std::size_t size, std::deque<Key>& keys,
+                               bool& readOn) {
+  readOn = false;
+  if (count > 0) {
+    lastByte = Clock::now();
+    decoder->Feed({bytes, static_cast<std::size_t>(count)}, keys);
+    readOn = static_cast<std::size_t>(count) == size;
+  } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
+    lost = true;  // hung up, or end of file on the tty
+  }
+}
+
 InputStatus TtyHost::State::ReadTerminal(std::deque<Key>& keys, std::chrono::milliseconds timeout) {
   const std::size_t before = keys.size();
   const auto deadline = Clock::now() + timeout;
@@ -287,20 +302,15 @@ InputStatus TtyHost::State::ReadTerminal(std::deque<Key>& keys, std::chrono::mil
       const int quietMillis = PollMillis(lastByte + *limit - now);
       millis = millis < 0 ? quietMillis : std::min(millis, quietMillis);
     }
+    std::array<char, 512> bytes;
+    if (millis < 0 && record.readFd >= 0) {
+      TakeTyped(ReadWaiting(record, options.input, bytes.data(), bytes.size()), bytes.data(), bytes.size(), keys, readOn);
+      continue;
+    }
     switch (Wait(millis)) {
-      case Ready::kInput: {
-        std::array<char, 512> bytes{};
-        const ssize_t count = ::read(options.input, bytes.data(), bytes.size());
-        readOn = false;
-        if (count > 0) {
-          lastByte = Clock::now();
-          decoder->Feed({bytes.data(), static_cast<std::size_t>(count)}, keys);
-          readOn = static_cast<std::size_t>(count) == bytes.size();
-        } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
-          lost = true;  // hung up, or end of file on the tty
-        }
+      case Ready::kInput:
+        TakeTyped(::read(options.input, bytes.data(), bytes.size()), bytes.data(), bytes.size(), keys, readOn);
         break;
-      }
       case Ready::kTimeout:
         if (timeout.count() == 0 || (readOn && keys.size() > before)) return InputStatus::kOk;
         readOn = false;
