@@ -45,7 +45,10 @@
   const encoder = new TextEncoder();
   let queued = [];
   let wake = null;  // settles the module's wait
-  const stats = { runs: 0, bells: 0, lastStatus: null, state: 'loading' };
+  // What the page has seen, for embedding pages and for the tests: runs
+  // started, bells, the last run's exit status; whether the module waits for
+  // a key with nothing left to take, and writes the widget has not drawn.
+  const stats = { runs: 0, bells: 0, lastStatus: null, state: 'loading', waitingForKey: false, writesPending: 0 };
 
   function wakeModule() {
     if (wake) {
@@ -75,7 +78,10 @@
   });
 
   const page = {
-    writeDisplay(bytes) { terminal.write(bytes); },
+    writeDisplay(bytes) {
+      stats.writesPending += 1;
+      terminal.write(bytes, () => { stats.writesPending -= 1; });
+    },
     takeInput(capacity) {
       const taken = new Uint8Array(Math.min(capacity, queued.reduce((size, b) => size + b.length, 0)));
       let at = 0;
@@ -90,8 +96,9 @@
     },
     waitForInput(millis) {
       if (queued.length > 0) return Promise.resolve();
+      stats.waitingForKey = millis < 0;
       return new Promise((settle) => {
-        wake = settle;
+        wake = () => { stats.waitingForKey = false; settle(); };
         if (millis >= 0) setTimeout(wakeModule, millis);
       });
     },
@@ -194,7 +201,10 @@
   }
   window.addEventListener('resize', refit);
 
-  window.kestrova = { terminal, stats, ready: null, runAnswerFile };
+  // Settled: the module waits for a key and the widget shows all it was sent.
+  function idle() { return stats.state !== 'running' || (stats.waitingForKey && stats.writesPending === 0); }
+
+  window.kestrova = { terminal, stats, idle, ready: null, runAnswerFile };
   window.kestrova.ready = (async () => {
     wasmBinary = new Uint8Array(await (await fetch('kestrova.wasm')).arrayBuffer());
     module = await createKestrova({ kestrovaPage: page, wasmBinary });
