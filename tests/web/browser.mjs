@@ -272,7 +272,9 @@ try {
         } else {
           await page.keyboard.press(key);
         }
-        if (key === 'Escape') await new Promise((settle) => setTimeout(settle, 80));  // a lone Esc is told apart by a pause
+        // A lone Esc is told apart by a pause: the next key waits until the
+        // module has taken it as Esc and waits for a key again.
+        if (key === 'Escape') await settled(page);
       }
       await page.keyboard.press('Enter');
       await settled(page);

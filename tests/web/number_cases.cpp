@@ -6,6 +6,7 @@
 //   F <bits in hex>\t<number text>
 // The random numbers are the generator's own words, never a library
 // distribution, whose results differ between standard libraries.
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -139,5 +140,5 @@ int main(int argc, char** argv) {
     out += '\n';
     std::fwrite(out.data(), 1, out.size(), stdout);
   }
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
 }

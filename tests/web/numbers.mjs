@@ -3,19 +3,29 @@
 // the same bytes. The WebAssembly one runs under Node.js.
 // Usage: node numbers.mjs NATIVE_NUMBER_CASES WASM_NUMBER_CASES_JS [COUNT]
 import { spawnSync } from 'node:child_process';
+import { closeSync, mkdtempSync, openSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 
 const [native, wasm, countText] = process.argv.slice(2);
 const count = countText || '1000000';
 const seed = process.env.KESTROVA_NUMBER_SEED || '20261225';
 
+// Each build writes to a file of its own: Node.js may leave a pipe
+// non-blocking, and a write that finds it full then fails.
+const scratch = mkdtempSync(join(tmpdir(), `kestrova-numbers-${process.pid}-`));
 function run(command, args) {
-  const result = spawnSync(command, args, { maxBuffer: 1 << 30 });
+  const path = join(scratch, `out-${Math.random().toString(36).slice(2)}`);
+  const out = openSync(path, 'w');
+  const result = spawnSync(command, args, { stdio: ['ignore', out, 'pipe'] });
+  closeSync(out);
   if (result.status !== 0) {
     console.log(`FAILED: ${command} ${args.join(' ')} ended with ${result.status ?? result.signal}\n${result.stderr}`);
     process.exit(1);
   }
-  return result.stdout;
+  return readFileSync(path);
 }
+process.on('exit', () => rmSync(scratch, { recursive: true, force: true }));
 
 const fromNative = run(native, [seed, count]);
 // Node's own fetch cannot load a file path; the loader then reads the file itself.
