@@ -139,7 +139,15 @@
     restartButton.hidden = true;
     showStatus('Running');
     terminal.focus();
-    const status = await module.ccall('kestrova_run_terminal', 'number', [], [], { async: true });
+    let status;
+    try {
+      status = await module.ccall('kestrova_run_terminal', 'number', [], [], { async: true });
+    } catch (error) {
+      // The module itself failed (out of memory, say): it cannot run again.
+      stats.state = 'failed';
+      showStatus(`The program stopped unexpectedly (${error}). Reload the page to start again.`);
+      return;
+    }
     stats.lastStatus = status;
     stats.state = 'ended';
     restartButton.hidden = false;
@@ -206,7 +214,12 @@
 
   window.kestrova = { terminal, stats, idle, ready: null, runAnswerFile };
   window.kestrova.ready = (async () => {
-    wasmBinary = new Uint8Array(await (await fetch('kestrova.wasm')).arrayBuffer());
+    const response = await fetch('kestrova.wasm').catch(() => null);
+    if (!response || !response.ok) {
+      showStatus('kestrova.wasm could not be loaded: serve this folder from a web server (see the README).');
+      return;
+    }
+    wasmBinary = new Uint8Array(await response.arrayBuffer());
     module = await createKestrova({ kestrovaPage: page, wasmBinary });
     fitFont();
     refit();
