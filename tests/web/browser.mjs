@@ -318,6 +318,10 @@ try {
     await page.click('#restart');
     await colourQuestion(page, 'c');
     check('the button starts a new run', await page.evaluate(() => window.kestrova.stats.runs) === 2);
+    await page.keyboard.type('7');
+    await page.click('[data-send="ctrl-break"]');
+    await waitForText(page, 'Hit any key to return to system');
+    check('the page\'s Ctrl-Break button breaks too', (await screenText(page)).includes('*Break*'));
     return page;
   });
 
@@ -360,6 +364,25 @@ try {
     check('byte for byte the golden transcript', downloaded !== null && Buffer.compare(downloaded, expected) === 0,
       downloaded && `${downloaded.length} bytes against ${expected.length}`);
     check('the widget\'s own run goes on meanwhile', await page.evaluate(() => window.kestrova.stats.state) === 'running');
+
+    // A file dropped on the screen, cut inside its second answer: the run
+    // stops with "Input past end of file", status 62.
+    await page.evaluate(() => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File(['c\n20'], 'short.answers'));
+      document.getElementById('screen').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    });
+    await page.waitForFunction(() => document.getElementById('transcript').textContent.includes('short.answers'), { timeout: 10000 });
+    const link = await page.$eval('#transcript', (a) => a.textContent);
+    check('a dropped file is run too, and its status shown', link.includes('status 62'), link);
+    let short = null;
+    for (let tries = 0; tries < 100 && !short; ++tries) {
+      const done = readdirSync(downloads).filter((name) => name.startsWith('short') && !name.endsWith('.crdownload'));
+      if (done.length > 0) short = readFileSync(join(downloads, done[0])).toString('latin1');
+      else await new Promise((settle) => setTimeout(settle, 50));
+    }
+    check('its transcript ends with the report', short !== null && /Input past end of file in module \S+ +at address [0-9A-F]{4}:[0-9A-F]{4}\r\n$/.test(short),
+      JSON.stringify(short && short.slice(-120)));
     return page;
   });
 
