@@ -160,9 +160,14 @@ const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-backgr
 if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
 const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args, pipe: true });
 
+const foreignRequests = [];
 async function openPage(viewport = { width: 1100, height: 720 }) {
   const page = await browser.newPage();
   page.on('pageerror', (error) => check('no script error in the page', false, error.message));
+  page.on('request', (request) => {
+    const where = request.url();
+    if (!where.startsWith(url) && !where.startsWith('data:') && !where.startsWith('blob:')) foreignRequests.push(where);
+  });
   await page.setViewport(viewport);
   await page.goto(url);
   await page.waitForFunction(() => window.kestrova && window.kestrova.stats.state === 'running', { timeout: 15000 });
@@ -407,6 +412,7 @@ try {
     check('80 columns by 25 rows either way', small.cols === 80 && small.rows === 25 && large.cols === 80 && large.rows === 25);
     return page;
   });
+  check('the page fetches nothing from anywhere but its own folder', foreignRequests.length === 0, foreignRequests.join(' '));
 } finally {
   await browser.close();
   server.close();
