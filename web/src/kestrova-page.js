@@ -165,7 +165,13 @@
   let transcriptUrl = null;
   async function runAnswerFile(file) {
     const answers = new Uint8Array(await file.arrayBuffer());
-    const result = await kestrovaRunAnswers(createKestrova, wasmBinary, answers);
+    let result;
+    try {
+      result = await kestrovaRunAnswers(createKestrova, wasmBinary, answers);
+    } catch (error) {
+      showStatus(`The run of ${file.name} stopped unexpectedly (${error}).`);
+      return null;
+    }
     if (transcriptUrl) URL.revokeObjectURL(transcriptUrl);
     transcriptUrl = URL.createObjectURL(new Blob([result.transcript], { type: 'application/octet-stream' }));
     transcriptLink.href = transcriptUrl;
