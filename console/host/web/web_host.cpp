@@ -1,4 +1,4 @@
-// The web host. The widget is an xterm: it takes UTF-8, sixteen colours,
+// The web host. The widget is an xterm: it takes UTF-8 and sixteen colours,
 // erases in the current background and sets cursor shapes by DECSCUSR, and
 // it always has 80 columns by 25 rows. The renderer sends it what it sends a
 // terminal (see the list at the top of tty_host.cpp) and the bell as BEL,
@@ -19,8 +19,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr TerminalTraits kWidgetTraits{
-    .utf8 = true, .eightColours = false, .colourErase = true, .linuxCursor = false, .noControlSequences = false};
+// The widget's sixteen colours are the PC's own (the page's theme), so the
+// terminal's sixteen serve exactly.
+constexpr TerminalTraits kWidgetTraits{.utf8 = true,
+                                       .colours = ColourKind::kSixteen,
+                                       .colourErase = true,
+                                       .cursor = CursorCodes::kDecscusr,
+                                       .noControlSequences = false};
 
 // Milliseconds to wait, rounded up so that a wait never ends early.
 std::chrono::milliseconds MillisUntil(Clock::time_point when, Clock::time_point now) {
