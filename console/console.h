@@ -111,8 +111,8 @@ class Console {
   void WriteRedirected(std::string_view text);
 
  private:
-  enum class Ending { kNormal, kBreak, kError };
-  [[noreturn]] void Terminate(Ending ending, int status);
+  // Ends by the table's row; `errorNumber` is the status of a run-time error.
+  [[noreturn]] void Terminate(Ending ending, int errorNumber = 0);
   void EndPause();
   // Bytes for redirected standard output, without a call when they fit.
   void WriteStdout(std::string_view bytes) {

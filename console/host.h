@@ -11,6 +11,7 @@
 #include <deque>
 #include <string_view>
 
+#include "console/host_fault.h"
 #include "console/keys.h"
 #include "console/screen.h"
 

@@ -15,7 +15,7 @@ void Keyboard::Fetch(std::chrono::milliseconds timeout) {
       break;
     case InputStatus::kTerminalLost:
       // Nobody is left to answer: end at once, without a report or pause.
-      throw ProgramEnd{exit_status::kTerminalLost};
+      throw ProgramEnd{RuleOf(Ending::kTerminalLost).status};
   }
 }
 

@@ -300,6 +300,64 @@ TEST(TtyHostSignals, FatalSignalRestoresAndEndsWithThatSignal) {
   }
 }
 
+// Fills the terminal's output queue through a description of its own, so
+// that the next write to it finds no room.
+void FillTerminal(int fd) {
+  const int own = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY);
+  const std::string junk(4096, 'x');
+  // The pty moves bytes on to its other side a little later: full is when
+  // a moment's wait leaves no room.
+  for (int round = 0; round < 5; ++round) {
+    for (std::size_t piece = junk.size(); piece > 0; piece /= 2) {
+      while (::write(own, junk.data(), piece) > 0) {
+      }
+    }
+    ::usleep(20 * 1000);
+  }
+  ::close(own);
+}
+
+// A terminal that takes no more output (its reader busy, or held by XOFF):
+// the restore waits for room, and is written whole when the terminal takes
+// it again soon, even on a description another program left non-blocking;
+// a terminal that never does cannot keep the signal from ending the program.
+TEST(TtyHostSignals, TheRestoreWaitsForAFullTerminalWithinABound) {
+  struct Case {
+    const char* name;
+    bool leftNonBlocking;
+    bool readAgain;
+  };
+  for (const Case c : {Case{"read again soon", true, true}, Case{"never read again", false, false}}) {
+    SCOPED_TRACE(c.name);
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    const pid_t pid = Child(pty, [&pty, c](TtyHost& host) {
+      host.Present(ScreenWithText());
+      if (c.leftNonBlocking) ::fcntl(pty.slave(), F_SETFL, ::fcntl(pty.slave(), F_GETFL) | O_NONBLOCK);
+      FillTerminal(pty.slave());
+      ::kill(::getpid(), SIGTERM);
+      ::_exit(99);  // not reached
+    });
+    std::string output;
+    if (c.readAgain) {
+      ::usleep(150 * 1000);
+      output = pty.Output(kRestoreTail);
+    }
+    int status = 0;
+    for (int waited = 0; waited < 3000 && ::waitpid(pid, &status, WNOHANG) == 0; waited += 10) ::usleep(10 * 1000);
+    if (!WIFSIGNALED(status)) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      ADD_FAILURE() << "still running: a full terminal held the handler";
+      continue;
+    }
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    if (c.readAgain) {
+      EXPECT_TRUE(output.ends_with(kRestoreTail)) << "the restore not written whole";
+    }
+  }
+}
+
 TEST(TtyHostSignals, StopRestoresAndContinueRepaints) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
