@@ -28,7 +28,10 @@ std::string ReadFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string TempPath(const std::string& name) { return ::testing::TempDir() + "environment_" + name; }
+// Unique to this process: two runs of the suite on one machine never meet.
+std::string TempPath(const std::string& name) {
+  return ::testing::TempDir() + "environment_" + std::to_string(::getpid()) + "_" + name;
+}
 
 // kestrova started by `sh -c script`, where the script names it "$0"; the
 // shell's own standard streams are the terminal.
@@ -130,7 +133,7 @@ TEST(Environment, FailedWritesOfTheTranscript) {
 // the run with the status of a failed write, the screen given back when it
 // was shown.
 TEST(Environment, AFailedReadOfTheAnswersIsReported) {
-  const std::string err = TempPath("read-errors-" + std::to_string(::getpid()) + ".txt");
+  const std::string err = TempPath("read-errors.txt");
   for (const std::string output : {"", " > /dev/null"}) {
     const std::string script = "exec \"$0\" < /" + output + " 2> " + err;
     SCOPED_TRACE(script);
