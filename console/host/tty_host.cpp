@@ -130,6 +130,7 @@ struct TtyHost::State {
   int wakeRead = -1;
 
   const Screen* lastScreen = nullptr;  // repainted after a resize or a stop
+  int restoreRow = 0;  // the console's cursor row when the restore bytes were made
   bool bell = false;
   bool lost = false;  // the terminal went away
   bool outputFailed = false;
@@ -234,12 +235,19 @@ void TtyHost::State::Present(const Screen& screen) {
   if (displayFd < 0 || lost || record.state != TerminalRecord::kTaken) return;
   if (outputIsTerminal) FlushStdout();  // what was written goes first, where it was written
   std::string bytes;
+  // A bell is one byte: its update moves or hides the cursor only when it
+  // draws something (the cursor is hidden while a key is handled).
+  const bool ringing = bell;
   if (bell) bytes += '\a';
   bell = false;
-  renderer.Update(screen, bytes);
+  renderer.Update(screen, bytes, ringing);
   // Ready before the write, so that a signal during or right after it
-  // still finds restore bytes that fit what is on the screen.
-  PublishRestoreBytes(record, renderer.RestoreSequence());
+  // still finds restore bytes that fit what is on the screen. They change
+  // only with what is drawn and with the row of the console's cursor.
+  if (!bytes.empty() || screen.row() != restoreRow) {
+    PublishRestoreBytes(record, renderer.RestoreSequence());
+    restoreRow = screen.row();
+  }
   if (!bytes.empty()) WriteDisplay(bytes);
 }
 
@@ -276,16 +284,19 @@ Ready TtyHost::State::Wait(int millis) {
 InputStatus TtyHost::State::ReadTerminal(std::deque<Key>& keys, std::chrono::milliseconds timeout) {
   const std::size_t before = keys.size();
   const auto deadline = Clock::now() + timeout;
+  // After a read that filled its buffer more may have arrived with it (a
+  // long paste): read on, without waiting, before the keys are handed over.
+  bool readOn = false;
   for (;;) {
     HandleWakeups();
     if (lost) return InputStatus::kTerminalLost;
     const auto now = Clock::now();
     const auto quiet = now - lastByte;
     if (const auto limit = decoder->quietLimit(); limit && quiet >= *limit) decoder->Quiet(quiet, keys);
-    if (keys.size() > before) return InputStatus::kOk;
+    if (keys.size() > before && !readOn) return InputStatus::kOk;
     if (timeout.count() > 0 && now >= deadline) return InputStatus::kOk;
 
-    int millis = timeout.count() == 0 ? 0 : timeout.count() < 0 ? -1 : PollMillis(deadline - now);
+    int millis = timeout.count() == 0 || readOn ? 0 : timeout.count() < 0 ? -1 : PollMillis(deadline - now);
     if (const auto limit = decoder->quietLimit(); limit && millis != 0) {
       const int quietMillis = PollMillis(lastByte + *limit - now);
       millis = millis < 0 ? quietMillis : std::min(millis, quietMillis);
@@ -294,16 +305,19 @@ InputStatus TtyHost::State::ReadTerminal(std::deque<Key>& keys, std::chrono::mil
       case Ready::kInput: {
         std::array<char, 512> bytes{};
         const ssize_t count = ::read(options.input, bytes.data(), bytes.size());
+        readOn = false;
         if (count > 0) {
           lastByte = Clock::now();
           decoder->Feed({bytes.data(), static_cast<std::size_t>(count)}, keys);
+          readOn = static_cast<std::size_t>(count) == bytes.size();
         } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
           lost = true;  // hung up, or end of file on the tty
         }
         break;
       }
       case Ready::kTimeout:
-        if (timeout.count() == 0) return InputStatus::kOk;
+        if (timeout.count() == 0 || (readOn && keys.size() > before)) return InputStatus::kOk;
+        readOn = false;
         break;
       case Ready::kFailed:
         lost = true;
@@ -317,13 +331,19 @@ InputStatus TtyHost::State::ReadTerminal(std::deque<Key>& keys, std::chrono::mil
 
 // Converted a block at a time and inserted block by block: the queue grows
 // a few times per read, not once per byte.
+// Converted a block at a time and copied block by block: the buffer grows
+// once per read, and std::copy fills the deque a whole node at a time, not
+// a key at a time.
 void TtyHost::State::AppendAsKeys(std::string_view bytes, std::deque<Key>& keys) {
+  std::size_t at = keys.size();
+  keys.resize(at + bytes.size());
   while (!bytes.empty()) {
     const std::size_t piece = std::min(bytes.size(), keyBlock.size());
     const auto end = std::transform(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(piece),
                                     keyBlock.begin(),
                                     [](char byte) { return Key::Char(static_cast<std::uint8_t>(byte)); });
-    keys.insert(keys.end(), keyBlock.begin(), end);
+    std::copy(keyBlock.begin(), end, keys.begin() + static_cast<std::ptrdiff_t>(at));
+    at += piece;
     bytes.remove_prefix(piece);
   }
 }

@@ -155,6 +155,49 @@ TEST(TtyHost, DrawsTheScreenAndRestoresAtTheEnd) {
   EXPECT_NE(restored.find("\x1b[?7h"), std::string::npos);
 }
 
+// A key is handled with the cursor hidden in the model; a bell rung then is
+// one byte, unless the bell's update draws something, which moves the cursor
+// and so hides it as any update would.
+TEST(TtyHost, ABellIsOneByteUnlessItsUpdateDrawsSomething) {
+  struct Case {
+    const char* name;
+    bool changeACell;
+    std::string_view wanted;  // exactly, or as the start when `prefixOnly`
+    bool prefixOnly;
+  };
+  const Case cases[] = {
+      {"nothing else changed", false, "\a", false},
+      {"a cell changed too", true, "\a", true},
+  };
+  for (const Case& c : cases) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    TtyHost host(OnPty(pty));
+    Screen screen = ScreenWithText();
+    screen.ShowCursor(CursorShape::kNormal);
+    host.Present(screen);  // waiting for a key: the cursor shown after the text
+    (void)pty.Output();
+    screen.HideCursor();  // the key is being handled
+    if (c.changeACell) screen.WriteText("!");
+    host.Bell();
+    host.Present(screen);
+    const std::string rung = pty.Output();
+    if (c.prefixOnly) {
+      EXPECT_TRUE(rung.starts_with(c.wanted)) << c.name << ": " << ::testing::PrintToString(rung);
+      EXPECT_NE(rung.find('!'), std::string::npos) << c.name;
+      EXPECT_NE(rung.find("\x1b[?25l"), std::string::npos) << c.name << ": the cursor moved, hidden";
+    } else {
+      EXPECT_EQ(rung, c.wanted) << c.name;
+    }
+    screen.ShowCursor(CursorShape::kNormal);  // waiting again
+    host.Present(screen);
+    const std::string next = pty.Output();
+    if (!c.changeACell) {
+      EXPECT_EQ(next, "") << c.name << ": the cursor never left";
+    }
+  }
+}
+
 TEST(TtyHost, ReadsKeysAndWaitsNoLongerThanAsked) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
