@@ -39,35 +39,6 @@ void Answer(VtermTerminal& term, std::string_view prompt, std::string_view answe
   term.SendKeys(keys::kEnter);
 }
 
-const std::vector<std::string> kPrompts{
-    "Enter miles per week:",
-    "Enter average fuel price per gallon i.e. 1.07:",
-    "Enter the average fuel mileage i.e 5.3:",
-    "Enter any additional fuel tax (per mile):",
-    "Enter maintenance expense (per mile) ex. .21:",
-    "Enter tire expense (per mile) ex. .21:",
-    "Enter workers comp. expense (per mile) ex. .21:",
-    "Enter meal expense (per week) ex. 128.17:",
-    "Enter co-driver pay per week:",
-    "Enter helper expense per week:",
-    "Enter lodging cost per week:",
-    "Enter miscelaneous expense per week:",
-    "Enter monthly tractor payment:",
-    "Enter tractor insurance per month:",
-    "Enter base plates and permit expenses per annum:",
-    "Enter hi-way use tax per annum:",
-    "Enter miscelaneous other expenses per month:",
-    "Enter stop charges per week:",
-    "Enter loaded miles per week:",
-    "Enter empty miles per week:",
-    "Enter fuel surcharge per annum:",
-    "Enter handling charge per 100 pounds:",
-    "Enter accessorials paid per week:",
-    "Enter average loaded pay per mile:",
-    "Enter average empty pay per mile:",
-    "Enter pounds of freight handled per week:",
-};
-
 void AnswerColour(VtermTerminal& term, std::string_view answer) {
   if (::testing::Test::HasFatalFailure()) return;
   ASSERT_TRUE(term.WaitFor(EditorWaitsAt({12, 64}))) << term.ScreenText();
@@ -79,7 +50,7 @@ void AnswerAll(VtermTerminal& term, const std::vector<std::string>& answers) {
   for (std::size_t i = 0; i < answers.size(); ++i) Answer(term, kPrompts[i], answers[i]);
 }
 
-TEST(Worksheet, EveryFigureInColour) {
+TEST(WorksheetInATerminal, EveryFigureInColour) {
   VtermTerminal term(Worksheet());
   AnswerColour(term, "c");
   AnswerAll(term, kEveryFigure.answers);
@@ -126,7 +97,7 @@ TEST(Worksheet, EveryFigureInColour) {
 // in direct colour, as the 256-colour palette's 227 (255, 255, 95) on 130
 // (175, 95, 0), or on the Linux console, whose palette is the PC's, as bold
 // SGR 33 on SGR 43.
-TEST(Worksheet, TheColourScreenIsThePcsYellowOnBrown) {
+TEST(WorksheetInATerminal, TheColourScreenIsThePcsYellowOnBrown) {
   struct Case {
     const char* term;
     const char* colorterm;  // null: not set
@@ -158,7 +129,7 @@ TEST(Worksheet, TheColourScreenIsThePcsYellowOnBrown) {
   }
 }
 
-TEST(Worksheet, MonochromeLeavesTheTerminalsColours) {
+TEST(WorksheetInATerminal, MonochromeLeavesTheTerminalsColours) {
   VtermTerminal term(Worksheet());
   AnswerColour(term, "m");
   Answer(term, kPrompts[0], "2000");
@@ -169,7 +140,7 @@ TEST(Worksheet, MonochromeLeavesTheTerminalsColours) {
   }
 }
 
-TEST(Worksheet, RefusedFiguresAndTheMileageCheck) {
+TEST(WorksheetInATerminal, RefusedFiguresAndTheMileageCheck) {
   VtermTerminal term(Worksheet());
   AnswerColour(term, "c");
 
@@ -203,7 +174,7 @@ TEST(Worksheet, RefusedFiguresAndTheMileageCheck) {
   EXPECT_EQ(Cells(term, 14, 59, 5), " 500 ");
 }
 
-TEST(Worksheet, QuestionsRefuseEmptyAndTwoLetterAnswers) {
+TEST(WorksheetInATerminal, QuestionsRefuseEmptyAndTwoLetterAnswers) {
   VtermTerminal term(Worksheet());
   for (const char* refused : {"", "cm"}) {
     const int bells = term.Bells();
@@ -236,7 +207,7 @@ TEST(Worksheet, QuestionsRefuseEmptyAndTwoLetterAnswers) {
   EXPECT_TRUE(IsYellowOnBrown(term.Cell(5, 22))) << "monochrome keeps the colours in force";
 }
 
-TEST(Worksheet, OverflowInTheYearlyResultsEndsWithItsReport) {
+TEST(WorksheetInATerminal, OverflowInTheYearlyResultsEndsWithItsReport) {
   VtermTerminal term(Worksheet());
   AnswerColour(term, "c");
   auto answers = kWorkedExample;
@@ -254,7 +225,7 @@ TEST(Worksheet, OverflowInTheYearlyResultsEndsWithItsReport) {
   ExpectTerminalRestored(term);
 }
 
-TEST(Worksheet, OverflowInTheMileageSum) {
+TEST(WorksheetInATerminal, OverflowInTheMileageSum) {
   VtermTerminal term(Worksheet());
   AnswerColour(term, "c");
   auto answers = kWorkedExample;
@@ -271,7 +242,7 @@ TEST(Worksheet, OverflowInTheMileageSum) {
 
 // After "N" the screen is cleared with the cursor at row 1, column 1: the
 // shell's next line is row 1.
-TEST(Worksheet, TheShellsNextLineAfterTheEndIsRowOne) {
+TEST(WorksheetInATerminal, TheShellsNextLineAfterTheEndIsRowOne) {
   VtermTerminal term(InteractiveShell());
   ASSERT_TRUE(term.WaitForText(1, "$ ")) << term.ScreenText();
   term.SendKeys(std::string(KESTROVA_PROGRAM_PATH) + "\r");
@@ -390,18 +361,18 @@ void ExpectTheShellsLineRightAfterTheText(int rows, int columns) {
   }
 }
 
-TEST(Worksheet, TheShellsLineComesRightAfterTheProgramsText) { ExpectTheShellsLineRightAfterTheText(25, 80); }
+TEST(WorksheetInATerminal, TheShellsLineComesRightAfterTheProgramsText) { ExpectTheShellsLineRightAfterTheText(25, 80); }
 
 // A larger window was cleared in brown whole; from the shell's line down it
 // is in the terminal's colours again, beyond the 80 columns and 25 rows too.
-TEST(Worksheet, TheShellsLineComesRightAfterTheProgramsTextInALargerWindow) {
+TEST(WorksheetInATerminal, TheShellsLineComesRightAfterTheProgramsTextInALargerWindow) {
   ExpectTheShellsLineRightAfterTheText(40, 120);
 }
 
 // An earlier program left the terminal in insert mode (which would push row
 // 4's right frame along as the prompt is written) or in origin mode (which
 // would put the function-key line on row 24): the panel is drawn right.
-TEST(Worksheet, ModesLeftOnByAnEarlierProgramDoNoHarm) {
+TEST(WorksheetInATerminal, ModesLeftOnByAnEarlierProgramDoNoHarm) {
   for (const char* left : {"\\033[4h", "\\033[?6h", "\\033[4h\\033[?6h"}) {
     SCOPED_TRACE(left);
     LaunchOptions options;
@@ -424,7 +395,7 @@ TEST(Worksheet, ModesLeftOnByAnEarlierProgramDoNoHarm) {
 
 // A terminal that erases in the current background gets erases, one that is
 // not known to gets written blanks; the screens look the same.
-TEST(Worksheet, ErasingInColourShowsTheSameScreens) {
+TEST(WorksheetInATerminal, ErasingInColourShowsTheSameScreens) {
   struct Stage {
     const char* name;
     std::function<void(VtermTerminal&)> reach;

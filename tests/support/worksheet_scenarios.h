@@ -1,6 +1,6 @@
-// Answers to the worksheet's 26 questions with the results they must give,
-// worked out by hand, and the places on the panel where a person reads the
-// echoes and the results. Shared by the in-memory and the end-to-end tests.
+// The worksheet's 26 questions, answers to them with the results they must
+// give, worked out by hand, and the places on the panel where a person reads
+// the echoes and the results. Shared by the in-memory and the end-to-end tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +18,37 @@ struct PanelPlace {
   int row;
   int column;
 };
+
+// The 26 questions of the panel, in the order they are asked, each on row 4
+// from column 7.
+inline constexpr std::array<std::string_view, 26> kPrompts{{
+    "Enter miles per week:",
+    "Enter average fuel price per gallon i.e. 1.07:",
+    "Enter the average fuel mileage i.e 5.3:",
+    "Enter any additional fuel tax (per mile):",
+    "Enter maintenance expense (per mile) ex. .21:",
+    "Enter tire expense (per mile) ex. .21:",
+    "Enter workers comp. expense (per mile) ex. .21:",
+    "Enter meal expense (per week) ex. 128.17:",
+    "Enter co-driver pay per week:",
+    "Enter helper expense per week:",
+    "Enter lodging cost per week:",
+    "Enter miscelaneous expense per week:",
+    "Enter monthly tractor payment:",
+    "Enter tractor insurance per month:",
+    "Enter base plates and permit expenses per annum:",
+    "Enter hi-way use tax per annum:",
+    "Enter miscelaneous other expenses per month:",
+    "Enter stop charges per week:",
+    "Enter loaded miles per week:",
+    "Enter empty miles per week:",
+    "Enter fuel surcharge per annum:",
+    "Enter handling charge per 100 pounds:",
+    "Enter accessorials paid per week:",
+    "Enter average loaded pay per mile:",
+    "Enter average empty pay per mile:",
+    "Enter pounds of freight handled per week:",
+}};
 
 // Where figures 1 to 23 are echoed, in the order they are asked; figures 24
 // to 26 are not shown.

@@ -16,7 +16,7 @@
 
 #include "console/std_bridge.h"
 
-#include "console/extended.h"
+#include "console/numbers/extended.h"
 
 namespace kestrova::console {
 

@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/render/vterm_display.h"
+#include "tests/host/vterm_display.h"
 
 namespace kestrova::console::host {
 namespace {
