@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -129,6 +131,46 @@ TEST(TtyHost, TakesRawModeAndGivesItBack) {
     EXPECT_TRUE(SameModes(pty.Modes(), found));
   }
   EXPECT_TRUE(SameModes(pty.Modes(), found));
+}
+
+// Raw mode clears every mode that would change a key or the output on its
+// way, whatever the terminal had set before (stty istrip, inlcr, ...), and
+// gives each one back at the end.
+TEST(TtyHost, RawModeClearsEveryModeTheTerminalHadSet) {
+  struct Mode {
+    const char* name;
+    tcflag_t termios::*field;
+    tcflag_t bit;
+  };
+  const Mode modes[] = {
+      {"ignbrk", &termios::c_iflag, IGNBRK}, {"brkint", &termios::c_iflag, BRKINT},
+      {"parmrk", &termios::c_iflag, PARMRK}, {"istrip", &termios::c_iflag, ISTRIP},
+      {"inlcr", &termios::c_iflag, INLCR},   {"igncr", &termios::c_iflag, IGNCR},
+      {"icrnl", &termios::c_iflag, ICRNL},   {"ixon", &termios::c_iflag, IXON},
+      {"opost", &termios::c_oflag, OPOST},   {"echo", &termios::c_lflag, ECHO},
+      {"echonl", &termios::c_lflag, ECHONL}, {"icanon", &termios::c_lflag, ICANON},
+      {"isig", &termios::c_lflag, ISIG},     {"iexten", &termios::c_lflag, IEXTEN},
+  };
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  termios all = pty.Modes();
+  for (const Mode& mode : modes) all.*mode.field |= mode.bit;
+  all.c_cc[VMIN] = 0;
+  all.c_cc[VTIME] = 5;
+  ASSERT_EQ(tcsetattr(pty.slave(), TCSANOW, &all), 0);
+  const termios found = pty.Modes();
+  {
+    TtyHost host(OnPty(pty));
+    const termios raw = pty.Modes();
+    for (const Mode& mode : modes) EXPECT_EQ(raw.*mode.field & mode.bit, 0u) << mode.name;
+    EXPECT_EQ(raw.c_cc[VMIN], 1) << "a read waits for one byte";
+    EXPECT_EQ(raw.c_cc[VTIME], 0) << "with no time limit of the terminal's own";
+    EXPECT_EQ(raw.c_cflag, found.c_cflag) << "the line itself is left as it was";
+  }
+  const termios after = pty.Modes();
+  EXPECT_TRUE(SameModes(after, found));
+  EXPECT_EQ(after.c_cc[VMIN], 0);
+  EXPECT_EQ(after.c_cc[VTIME], 5);
 }
 
 TEST(TtyHost, DrawsTheScreenAndRestoresAtTheEnd) {
@@ -296,6 +338,57 @@ TEST(TtyHostSignals, FatalSignalRestoresAndEndsWithThatSignal) {
     EXPECT_NE(output.find("\x1b[m\x1b[r\x1b[?7h\x1b>\x1b[25H\r\n"), std::string::npos) << "below the brown screen";
     EXPECT_TRUE(SameModes(pty.Modes(), found));
   }
+}
+
+// An ending signal while the reader of the output pipe has stopped reading
+// for a moment: the handler waits for room and writes what the program had
+// handed over, not a byte lost.
+TEST(TtyHostSignals, AnEndingSignalWaitsForAFullPipeAndLosesNoOutput) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  // How many bytes the child's writes have handed over, seen from here.
+  void* shared = ::mmap(nullptr, sizeof(std::size_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(shared, MAP_FAILED);
+  auto* handedOver = static_cast<volatile std::size_t*>(shared);
+  *handedOver = 0;
+  const auto line = [](std::size_t number) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%015zu\n", number);
+    return std::string(text, 16);
+  };
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipeEnds[0]);
+    TtyHost host(TtyHostOptions{pty.slave(), pipeEnds[1], Utf8Environment, true});
+    for (std::size_t i = 0;; ++i) {  // far more than the pipe and the pending output hold
+      host.WriteStdout(line(i));
+      *handedOver = *handedOver + 16;
+    }
+  }
+  ::close(pipeEnds[1]);
+  // The child is held once the count stops growing.
+  for (std::size_t seen = ~std::size_t{0}; seen != *handedOver;) {
+    seen = *handedOver;
+    ::usleep(200 * 1000);
+  }
+  const std::size_t expected = *handedOver;
+  ::kill(pid, SIGTERM);
+  ::usleep(100 * 1000);  // the reader comes back a moment later
+  std::string got;
+  char bytes[4096];
+  for (ssize_t count; (count = ::read(pipeEnds[0], bytes, sizeof bytes)) > 0;) got.append(bytes, static_cast<std::size_t>(count));
+  ::close(pipeEnds[0]);
+  const int status = WaitFor(pid);
+  ::munmap(shared, sizeof(std::size_t));
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_GE(expected, std::size_t{65536}) << "the pipe was full";
+  EXPECT_GE(got.size(), expected) << "every byte handed over reached the reader";
+  std::string lines;
+  for (std::size_t i = 0; lines.size() < got.size(); ++i) lines += line(i);
+  EXPECT_TRUE(got == lines.substr(0, got.size())) << "in order, none twice";
 }
 
 TEST(TtyHostSignals, StopRestoresAndContinueRepaints) {

@@ -38,6 +38,36 @@ struct Scenario {
   std::array<std::string_view, 4> results;  // as printed, in the order of kResultPlaces
 };
 
+// The 26 questions, in the order asked.
+inline const std::vector<std::string> kPrompts{
+    "Enter miles per week:",
+    "Enter average fuel price per gallon i.e. 1.07:",
+    "Enter the average fuel mileage i.e 5.3:",
+    "Enter any additional fuel tax (per mile):",
+    "Enter maintenance expense (per mile) ex. .21:",
+    "Enter tire expense (per mile) ex. .21:",
+    "Enter workers comp. expense (per mile) ex. .21:",
+    "Enter meal expense (per week) ex. 128.17:",
+    "Enter co-driver pay per week:",
+    "Enter helper expense per week:",
+    "Enter lodging cost per week:",
+    "Enter miscelaneous expense per week:",
+    "Enter monthly tractor payment:",
+    "Enter tractor insurance per month:",
+    "Enter base plates and permit expenses per annum:",
+    "Enter hi-way use tax per annum:",
+    "Enter miscelaneous other expenses per month:",
+    "Enter stop charges per week:",
+    "Enter loaded miles per week:",
+    "Enter empty miles per week:",
+    "Enter fuel surcharge per annum:",
+    "Enter handling charge per 100 pounds:",
+    "Enter accessorials paid per week:",
+    "Enter average loaded pay per mile:",
+    "Enter average empty pay per mile:",
+    "Enter pounds of freight handled per week:",
+};
+
 // Figures that are all exact in binary, so every share is a whole number or
 // a half and the sums can be done by hand.
 inline const std::vector<std::string> kWorkedExample{
