@@ -62,6 +62,15 @@ TEST(Cp437, KnownGlyphsAndLookAlikes) {
       {0xC8, U'\u255A', '+'}, {0xC9, U'\u2554', '+'}, {0xCD, U'\u2550', '='}, {0xDA, U'\u250C', '+'},
       {0xDB, U'\u2588', '#'}, {0xE1, U'\u00DF', 'B'}, {0xE3, U'\u03C0', 'p'}, {0xF8, U'\u00B0', 'o'},
       {0xFB, U'\u221A', 'V'}, {0xFE, U'\u25A0', '#'},
+      // the accented letters: the letter without its accent
+      {0x81, U'\u00FC', 'u'}, {0x82, U'\u00E9', 'e'}, {0x83, U'\u00E2', 'a'}, {0x84, U'\u00E4', 'a'},
+      {0x85, U'\u00E0', 'a'}, {0x86, U'\u00E5', 'a'}, {0x87, U'\u00E7', 'c'}, {0x88, U'\u00EA', 'e'},
+      {0x89, U'\u00EB', 'e'}, {0x8A, U'\u00E8', 'e'}, {0x8B, U'\u00EF', 'i'}, {0x8C, U'\u00EE', 'i'},
+      {0x8D, U'\u00EC', 'i'}, {0x8E, U'\u00C4', 'A'}, {0x8F, U'\u00C5', 'A'}, {0x90, U'\u00C9', 'E'},
+      {0x91, U'\u00E6', 'a'}, {0x92, U'\u00C6', 'A'}, {0x93, U'\u00F4', 'o'}, {0x94, U'\u00F6', 'o'},
+      {0x95, U'\u00F2', 'o'}, {0x96, U'\u00FB', 'u'}, {0x97, U'\u00F9', 'u'}, {0x98, U'\u00FF', 'y'},
+      {0x99, U'\u00D6', 'O'}, {0x9A, U'\u00DC', 'U'}, {0xA0, U'\u00E1', 'a'}, {0xA1, U'\u00ED', 'i'},
+      {0xA2, U'\u00F3', 'o'}, {0xA3, U'\u00FA', 'u'}, {0xA4, U'\u00F1', 'n'}, {0xA5, U'\u00D1', 'N'},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);

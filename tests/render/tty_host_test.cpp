@@ -17,7 +17,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "tests/render/vterm_display.h"
 
@@ -318,9 +320,21 @@ void WaitForKeyQ(TtyHost& host) {
   }
 }
 
+// Every signal whose default action ends the process, the real-time ones too.
 TEST(TtyHostSignals, FatalSignalRestoresAndEndsWithThatSignal) {
-  for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
-    SCOPED_TRACE(signal);
+  const std::vector<int> signals = {
+      SIGTERM, SIGHUP,  SIGQUIT, SIGINT,  SIGPIPE, SIGABRT,   SIGALRM, SIGBUS,  SIGFPE,    SIGILL,
+      SIGSEGV, SIGSYS,  SIGTRAP, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,   SIGIO,
+#ifdef SIGSTKFLT
+      SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+      SIGPWR,
+#endif
+      SIGRTMIN, SIGRTMIN + 1, SIGRTMAX,
+  };
+  for (const int signal : signals) {
+    SCOPED_TRACE(strsignal(signal));
     Pty pty;
     ASSERT_TRUE(pty.ok());
     const termios found = pty.Modes();
@@ -338,6 +352,46 @@ TEST(TtyHostSignals, FatalSignalRestoresAndEndsWithThatSignal) {
     EXPECT_NE(output.find("\x1b[m\x1b[r\x1b[?7h\x1b>\x1b[25H\r\n"), std::string::npos) << "below the brown screen";
     EXPECT_TRUE(SameModes(pty.Modes(), found));
   }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTROVA_OWN_SEGV_HANDLER 1  // the sanitizer reports a stack overflow itself
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTROVA_OWN_SEGV_HANDLER 1
+#endif
+#endif
+
+// Recursion deep enough to overflow any stack.
+[[gnu::noinline]] int Deeper(int depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  return depth < 0 ? frame[0] : Deeper(depth + 1) + frame[0];
+}
+
+// A crash from a stack overflow still gives the terminal back: the handler
+// runs on a stack of its own.
+TEST(TtyHostSignals, AStackOverflowStillRestoresTheTerminal) {
+#ifdef KESTROVA_OWN_SEGV_HANDLER
+  GTEST_SKIP() << "the sanitizer takes the crash";
+#else
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  const termios found = pty.Modes();
+  const pid_t pid = Child(pty, [](TtyHost& host) {
+    const rlimit smallStack{1 << 20, 1 << 20};
+    ::setrlimit(RLIMIT_STACK, &smallStack);
+    const Screen screen = ScreenWithText();
+    host.Present(screen);
+    ::_exit(Deeper(0));  // not reached
+  });
+  const std::string output = pty.Output(kRestoreTail);
+  const int status = WaitFor(pid);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+  EXPECT_TRUE(output.ends_with(kRestoreTail));
+  EXPECT_TRUE(SameModes(pty.Modes(), found));
+#endif
 }
 
 // An ending signal while the reader of the output pipe has stopped reading
