@@ -398,6 +398,7 @@ TEST(KeyDecoder, DropsMalformedUtf8) {
       {"\xf8\x88\x80\x80\x80\xff\xfe", {}},  // bytes that never occur
       {"\xe2\x94\x1b[A", {Sc(scan::kUp)}},  // cut short by a sequence
       {"\xe2\xc3\xa9", {Ch(130)}},          // cut short by another character
+      {"\xcf\xc0", {}},                     // past the continuations' range: not U+03C0
   });
 }
 

@@ -49,6 +49,20 @@ TEST(Cp437, BoxDrawingAndBlocksComeFromTheirUnicodeBlocks) {
   }
 }
 
+// In ASCII a line of the frame is '|', '-' or '=' and every corner, junction
+// and crossing a '+'; the shades and blocks are '#'.
+TEST(Cp437, BoxDrawingLooksAlikeInAscii) {
+  for (int code = 0xB0; code <= 0xDF; ++code) {
+    SCOPED_TRACE(code);
+    char expected = '+';
+    if (code <= 0xB2 || code >= 0xDB) expected = '#';
+    if (code == 0xB3 || code == 0xBA) expected = '|';  // the single and double vertical lines
+    if (code == 0xC4) expected = '-';                  // the single horizontal line
+    if (code == 0xCD) expected = '=';                  // the double one
+    EXPECT_EQ(kCp437ToAscii[static_cast<std::size_t>(code)], expected);
+  }
+}
+
 TEST(Cp437, KnownGlyphsAndLookAlikes) {
   struct Case {
     std::uint8_t code;
