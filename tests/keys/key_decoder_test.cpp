@@ -189,6 +189,7 @@ const std::vector<Case>& SequenceCases() {
       {"\x1bOz", {kNo}},
       {"\x1bO5z", {kNo}},
       {"\x1b[200;5~", {kNo}},
+      {"\x1b[@" "a", {kNo, Ch('a')}},  // the lowest final byte ends it
       // a byte that cannot continue a sequence ends it and counts by itself
       {"\x1b[12\rx", {kNo, Ch(13), Ch('x')}},
       {"\x1b[1\x1b[A", {kNo, Sc(scan::kUp)}},
@@ -298,6 +299,18 @@ TEST(KeyDecoder, EveryTableEntryHasAHandWrittenCase) {
     };
     EXPECT_TRUE(listed(SequenceCases()) || listed(RestOfTheTableCases()))
         << testing::PrintToString(std::string(sequence.bytes));
+  }
+}
+
+// Alt with a letter is the PC's scan code of that letter's key, in either case.
+TEST(KeyDecoder, AltWithEveryLetterGivesItsKeysScanCode) {
+  constexpr int kPcScanCodes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};  // A to Z
+  for (int i = 0; i < 26; ++i) {
+    for (const char letter : {static_cast<char>('a' + i), static_cast<char>('A' + i)}) {
+      SCOPED_TRACE(letter);
+      EXPECT_EQ(Decode(std::string("\x1b") + letter), Keys{Sc(kPcScanCodes[i])});
+    }
   }
 }
 

@@ -85,6 +85,7 @@ TEST(Cp437, KnownGlyphsAndLookAlikes) {
       {0x95, U'\u00F2', 'o'}, {0x96, U'\u00FB', 'u'}, {0x97, U'\u00F9', 'u'}, {0x98, U'\u00FF', 'y'},
       {0x99, U'\u00D6', 'O'}, {0x9A, U'\u00DC', 'U'}, {0xA0, U'\u00E1', 'a'}, {0xA1, U'\u00ED', 'i'},
       {0xA2, U'\u00F3', 'o'}, {0xA3, U'\u00FA', 'u'}, {0xA4, U'\u00F1', 'n'}, {0xA5, U'\u00D1', 'N'},
+      {0xFD, U'\u00B2', '2'},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
