@@ -229,6 +229,15 @@ TEST(Screen, TeletypeKeepsCellColoursAndScrollsTheWholeScreen) {
   screen.Teletype("abc");
   EXPECT_EQ(screen.RowText(3).substr(78), "ab");
   EXPECT_EQ(screen.At(4, 1).ch, 'c');
+
+  // Text that filled a row to its end leaves the cursor past column 80;
+  // terminal text goes on at column 1 of the next row.
+  screen.Locate(6, 71);
+  screen.WriteText("0123456789");
+  screen.Teletype("*Break*");
+  EXPECT_EQ(Trimmed(screen, 7), "*Break*");
+  EXPECT_EQ(screen.row(), 7);
+  EXPECT_EQ(screen.column(), 8);
 }
 
 }  // namespace
