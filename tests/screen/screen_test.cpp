@@ -174,6 +174,13 @@ TEST(Screen, SetTextModeOnAColourDisplayChangesNothing) {
   EXPECT_EQ(screen.foreground(), 7);
   EXPECT_EQ(Trimmed(screen, 7), "");
   EXPECT_EQ(screen.row(), 1);
+  // From then on the display has colour: the next switch changes nothing.
+  screen.SetColor(14, 6, 6);
+  screen.WriteText("kept");
+  const Screen switched = screen;
+  screen.SetTextMode(0);
+  EXPECT_EQ(screen.grid(), switched.grid());
+  EXPECT_EQ(screen.attribute(), 110);
 }
 
 TEST(Screen, FunctionKeyLine) {
