@@ -2,33 +2,28 @@
 
 #include "console/host/tty_host.h"
 
+#include <getopt.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <span>
 #include <string>
 #include <string_view>
 
 namespace kestrova::app {
 namespace {
 
-constexpr int kUnknownOption = 2;
+constexpr int kRefused = 2;
 
-enum class Request { kHelp, kVersion };
-
-struct Option {
-  std::string_view longName;
-  std::string_view shortName;
-  Request request;
-};
-
-constexpr std::array kOptions = {
-    Option{"--help", "-h", Request::kHelp},
-    Option{"--version", "-V", Request::kVersion},
-};
+// The options, for getopt_long: each long one with its short letter.
+constexpr std::array<option, 3> kLongOptions = {{
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+}};
+constexpr const char* kShortOptions = "hV";
 
 constexpr std::string_view kUsage =
     "Usage: kestrova [--help | --version]\n"
@@ -66,30 +61,47 @@ int Print(std::string_view text) {
   return console::host::kExitOutputFailed;
 }
 
-int ReportUnknown(std::string_view argument) {
-  const std::string report = "kestrova: unknown option '" + std::string(argument) +
-                             "'\nTry 'kestrova --help'.\n";
-  (void)WriteAll(STDERR_FILENO, report);
-  return kUnknownOption;
+int Refuse(const std::string& complaint) {
+  (void)WriteAll(STDERR_FILENO, "kestrova: " + complaint + "\nTry 'kestrova --help'.\n");
+  return kRefused;
 }
 
-const Option* Find(std::string_view argument) {
-  const auto* found = std::find_if(kOptions.begin(), kOptions.end(), [argument](const Option& option) {
-    return argument == option.longName || argument == option.shortName;
+// The long option whose short letter is `letter`; null for none (and for 0).
+const option* LongOptionWith(int letter) {
+  for (const option& known : kLongOptions) {
+    if (known.name != nullptr && letter != 0 && known.val == letter) return &known;
+  }
+  return nullptr;
+}
+
+// What was wrong where getopt_long stopped ('?'), in the program's own
+// words (getopt's own follow the locale). `letter` is an unknown short
+// option, or the letter of a long option given a value, or 0 for a long
+// option that is unknown or ambiguous: `argument`, the one just read.
+std::string Complaint(int letter, std::string_view argument) {
+  if (const option* known = LongOptionWith(letter)) return "option '--" + std::string(known->name) + "' takes no value";
+  if (letter != 0) return "unknown option '-" + std::string(1, static_cast<char>(letter)) + "'";
+  std::string_view name = argument.substr(2);
+  name = name.substr(0, name.find('='));
+  const auto matches = std::count_if(kLongOptions.begin(), kLongOptions.end(), [name](const option& known) {
+    return known.name != nullptr && std::string_view(known.name).starts_with(name);
   });
-  return found != kOptions.end() ? found : nullptr;
+  return (matches > 1 ? "ambiguous option '" : "unknown option '") + std::string(argument) + "'";
 }
 
 }  // namespace
 
-std::optional<int> HandleOptions(int argc, const char* const* argv) {
-  if (argc < 2) return std::nullopt;
-  const std::span<const char* const> arguments(argv + 1, static_cast<std::size_t>(argc - 1));
-  // Every argument must be an option; the first one says what to do.
-  for (std::string_view argument : arguments) {
-    if (Find(argument) == nullptr) return ReportUnknown(argument);
+std::optional<int> HandleOptions(int argc, char** argv) {
+  opterr = 0;  // the complaints are the program's own
+  for (;;) {
+    const int letter = getopt_long(argc, argv, kShortOptions, kLongOptions.data(), nullptr);
+    if (letter == -1) break;
+    if (letter == 'h') return Print(kUsage);
+    if (letter == 'V') return Print(kVersion);
+    return Refuse(Complaint(optopt, argv[optind - 1]));
   }
-  return Find(arguments.front())->request == Request::kHelp ? Print(kUsage) : Print(kVersion);
+  if (optind < argc) return Refuse("unexpected argument '" + std::string(argv[optind]) + "'");
+  return std::nullopt;
 }
 
 }  // namespace kestrova::app

@@ -7,13 +7,17 @@
 
 namespace kestrova::app {
 
-// With no argument, nothing: the worksheet runs. Otherwise acts on the
-// arguments and gives the exit status to end with:
+// With no option and no argument (or only "--"), nothing: the worksheet
+// runs. Otherwise the options are taken as getopt_long takes them (short
+// ones grouped, long ones shortened where that is unambiguous, the options
+// before any other argument) and the first one decides the exit status:
 //   --help, -h       the usage on standard output, 0
 //   --version, -V    "kestrova" and the version on standard output, 0
-//   anything else    a two-line complaint on standard error, 2
+//   anything else    a two-line complaint on standard error, 2: an unknown
+//                    or ambiguous option, an option given a value, an
+//                    argument that is not an option
 // A failed write of the usage or the version is reported on standard error
 // and gives 74, as a failed write of the worksheet's output does.
-std::optional<int> HandleOptions(int argc, const char* const* argv);
+std::optional<int> HandleOptions(int argc, char** argv);
 
 }  // namespace kestrova::app

@@ -13,6 +13,7 @@
 #include "console/console.h"
 #include "console/host.h"
 #include "console/host/cp437.h"
+#include "console/host/pc_palette.h"
 #include "console/host/render.h"
 #include "worksheet/modules.h"
 
@@ -27,7 +28,9 @@ namespace {
 
 using kestrova::console::CursorShape;
 using kestrova::console::Screen;
+using kestrova::console::host::ColourKind;
 using kestrova::console::host::Cp437Glyph;
+using kestrova::console::host::kPcPalette256;
 using kestrova::console::host::Renderer;
 using kestrova::console::host::TerminalTraits;
 
@@ -243,8 +246,13 @@ std::size_t NcursesBytes(const char* term, const Screen& from, const Screen& to)
     if ((attr & 0x7F) == 7) return 0;
     const short pair = static_cast<short>(1 + (attr & 0x7F));
     const int fg = attr & 0x0F;
+    const int bg = (attr >> 4) & 7;
+    if (COLORS >= 256) {  // the same colours as the renderer's: the PC's, nearest of 256
+      init_pair(pair, kPcPalette256[static_cast<std::size_t>(fg)], kPcPalette256[static_cast<std::size_t>(bg)]);
+      return pair;
+    }
     const short foreground = static_cast<short>(fg < 8 ? kAnsi[fg] : 8 + kAnsi[fg - 8]);
-    init_pair(pair, COLORS >= 16 ? foreground : static_cast<short>(foreground % 8), kAnsi[(attr >> 4) & 7]);
+    init_pair(pair, COLORS >= 16 ? foreground : static_cast<short>(foreground % 8), kAnsi[bg]);
     return pair;
   };
   auto draw = [&](const Screen& screen) {
@@ -284,14 +292,19 @@ std::size_t NcursesBytes(const char* term, const Screen& from, const Screen& to)
 #endif
 
 bool WorksheetScreens() {
-  constexpr TerminalTraits kErasing{.utf8 = true, .eightColours = false, .colourErase = true};
+  // As TERM=xterm-256color has it.
+  constexpr TerminalTraits kErasing{.utf8 = true, .colours = ColourKind::kNearest256, .colourErase = true};
   const Session erasing = RunSession(kErasing);
   const Session writing = RunSession(TerminalTraits{});
+  const Session direct = RunSession({.utf8 = true, .colours = ColourKind::kDirect, .colourErase = true});
+  const Session sixteen = RunSession({.utf8 = true, .colours = ColourKind::kSixteen, .colourErase = true});
   const std::size_t panel = erasing.updates[erasing.panel].bytes;
   const std::size_t another = erasing.updates[erasing.another].bytes;
   std::printf("\nThe worksheet in colour, from a real session (bytes of one update):\n");
-  Inform("colour panel + first prompt, terminal erasing in colour", panel);
+  Inform("colour panel + first prompt, erasing in colour, 256 colours", panel);
   Inform("colour panel + first prompt, blanks written (unknown terminal)", writing.updates[writing.panel].bytes);
+  Inform("  the same, erasing in colour, in direct colour", direct.updates[direct.panel].bytes);
+  Inform("  the same, erasing in colour, in the terminal's sixteen", sixteen.updates[sixteen.panel].bytes);
   Inform("\"Perform another\" screen, terminal erasing in colour", another);
   Inform("\"Perform another\" screen, blanks written (unknown terminal)", writing.updates[writing.another].bytes);
   bool met = Report("\"Perform another\" screen in colour", static_cast<double>(another), 149, "bytes");

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/host/cp437.h"
+#include "console/host/pc_palette.h"
 #include "console/host/render_detail.h"
 
 namespace kestrova::console::host {
@@ -132,39 +133,71 @@ Renderer::Pen Renderer::PenFor(std::uint8_t attr) const noexcept {
   if (IsPlainPair(attr)) return pen;
   pen.foreground = attr & 0x0F;
   pen.background = (attr >> 4) & 0x07;
-  pen.bold = traits_.eightColours && pen.foreground >= 8;
+  pen.bold = traits_.colours == ColourKind::kEight && pen.foreground >= 8;
   return pen;
 }
 
 namespace {
 
-struct SgrCodes {
-  bool eightColours;
+// The SGR parameters that select a colour of the display (-1: the
+// terminal's default) as the foreground, or with `background` as the background.
+void AppendColour(int colour, bool background, ColourKind kind, std::string& params) {
+  const int base = background ? 40 : 30;
+  if (colour < 0) {
+    AppendNumber(base + 9, params);
+    return;
+  }
+  const auto index = static_cast<std::size_t>(colour);
+  switch (kind) {
+    case ColourKind::kDirect: {
+      const Rgb rgb = kPcPalette[index];
+      AppendNumber(base + 8, params);
+      params += ";2;";
+      AppendNumber(rgb.red, params);
+      params += ';';
+      AppendNumber(rgb.green, params);
+      params += ';';
+      AppendNumber(rgb.blue, params);
+      return;
+    }
+    case ColourKind::kNearest256:
+      AppendNumber(base + 8, params);
+      params += ";5;";
+      AppendNumber(kPcPalette256[index], params);
+      return;
+    case ColourKind::kEight:
+      AppendNumber(base + kAnsiColour[index % 8], params);
+      return;
+    case ColourKind::kSixteen:
+      AppendNumber((colour < 8 ? base : base + 60) + kAnsiColour[index % 8], params);
+      return;
+  }
+}
 
-  int Foreground(int colour) const noexcept {
-    if (colour < 0) return 39;
-    if (colour < 8 || eightColours) return 30 + kAnsiColour[static_cast<std::size_t>(colour % 8)];
-    return 90 + kAnsiColour[static_cast<std::size_t>(colour - 8)];
-  }
-  static int Background(int colour) noexcept {
-    return colour < 0 ? 49 : 40 + kAnsiColour[static_cast<std::size_t>(colour)];
-  }
-};
+// Eight colours show 6 and 14 alike as foregrounds, told apart by bold.
+constexpr bool SameForeground(int a, int b, ColourKind kind) noexcept {
+  if (kind != ColourKind::kEight || a < 0 || b < 0) return a == b;
+  return a % 8 == b % 8;
+}
 
 }  // namespace
 
 std::string Renderer::SgrTo(const Pen& to) const {
-  const SgrCodes codes{traits_.eightColours};
+  const ColourKind kind = traits_.colours;
   // The parameters that take the pen `from` to `to`.
-  auto changes = [&codes, &to](const Pen& from) {
+  auto changes = [kind, &to](const Pen& from) {
     std::string params;
     auto add = [&params](int code) {
       if (!params.empty()) params += ';';
       AppendNumber(code, params);
     };
+    auto colour = [&params, kind](int number, bool background) {
+      if (!params.empty()) params += ';';
+      AppendColour(number, background, kind, params);
+    };
     if (from.bold != to.bold) add(to.bold ? 1 : 22);
-    if (codes.Foreground(from.foreground) != codes.Foreground(to.foreground)) add(codes.Foreground(to.foreground));
-    if (from.background != to.background) add(SgrCodes::Background(to.background));
+    if (!SameForeground(from.foreground, to.foreground, kind)) colour(to.foreground, false);
+    if (from.background != to.background) colour(to.background, true);
     if (from.blink != to.blink) add(to.blink ? 5 : 25);
     return params;
   };
@@ -185,12 +218,12 @@ void Renderer::AppendSgr(const Pen& want, bool blankOnly, std::string& out) {
   if (blankOnly) {
     // A blank needs only its background. The characters around it mostly
     // share its colours, though, and taking them all now costs one more
-    // parameter instead of a sequence of its own later.
+    // parameter, the foreground colour in whatever form the terminal takes
+    // it, instead of a sequence of its own later. Bold or blink too is more.
     Pen background = penKnown_ ? pen_ : Pen{};
     background.background = want.background;
-    std::string partial = SgrTo(background);
-    if (partial.size() + 3 < bytes.size()) {
-      bytes = std::move(partial);
+    if (background.bold != want.bold || background.blink != want.blink) {
+      bytes = SgrTo(background);
       after = background;
     }
   }
@@ -308,7 +341,7 @@ void Renderer::ClearAll(Cell cell, std::string& out) {
 }
 
 void Renderer::Repaint(const Screen& screen, std::string& out) {
-  out += "\x1b[?25l\x1b[?7l\x1b=";
+  render_detail::AppendModes(out);
   cursorVisible_ = Known::kNo;
   regionBottom_ = 0;
   SetRegion(std::clamp(kScrollBottom - top_, 1, visibleRows()), out);
@@ -503,7 +536,7 @@ void Renderer::DrawChanges(const Screen& screen, std::string& out) {
 }
 
 void Renderer::AppendCursorShape(CursorShape shape, std::string& out) const {
-  const CursorShapeCodes& codes = traits_.linuxCursor ? kLinuxCursor : kDecscusr;
+  const CursorShapeCodes& codes = traits_.cursor == CursorCodes::kLinuxConsole ? kLinuxCursor : kDecscusr;
   out += shape == CursorShape::kNormal ? codes.normal : codes.insert;
 }
 

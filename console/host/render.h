@@ -45,9 +45,11 @@ class Renderer {
   void ForgetCursor() noexcept;
 
   // The bytes that hand the terminal back: default colours, scroll region
-  // reset, autowrap on, keypad mode off, the cursor in column 1 of the row
-  // below what was drawn (of the console's cursor row when nothing is drawn
-  // at all), in its default shape and visible. Empty while nothing was drawn.
+  // reset, the cursor in column 1 of the row after the last that holds text
+  // (of the console's cursor row when none does), everything from there
+  // down erased in the default colours, the cursor in its default shape, and
+  // every mode of kTerminalModes undone, the cursor shown last. Empty while
+  // nothing was drawn.
   std::string RestoreSequence() const;
 
   TerminalSize size() const noexcept { return size_; }
@@ -90,7 +92,8 @@ class Renderer {
   void Erase(int row, int column, char final, int count, Cell cell, std::string& out);
   void PlaceCursor(const Screen& screen, std::string& out);
   void AppendCursorShape(CursorShape shape, std::string& out) const;
-  bool ShowsNothing() const noexcept;
+  bool HoldsText(int row) const noexcept;
+  int ShellRow() const noexcept;
 
   void MoveTo(int row, int column, std::string& out);
   bool RelativeRowsOk(int from, int to) const noexcept;

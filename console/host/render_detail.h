@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/host/terminal_modes.h"
 #include "console/screen.h"
 
 namespace kestrova::console::host::render_detail {
@@ -23,6 +24,11 @@ struct CursorShapeCodes {
 };
 inline constexpr CursorShapeCodes kDecscusr{"\x1b[3 q", "\x1b[1 q", "\x1b[0 q"};
 inline constexpr CursorShapeCodes kLinuxCursor{"\x1b[?2c", "\x1b[?4c", "\x1b[?0c"};
+
+// Every mode of kTerminalModes set: held ones on, those forced off off.
+inline void AppendModes(std::string& out) {
+  for (const TerminalMode& mode : kTerminalModes) out += mode.set;
+}
 
 // CUP to (row, column), with the parameters that are 1 left out.
 std::string CursorPosition(int row, int column);

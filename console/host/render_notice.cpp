@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "console/host/render.h"
+#include "console/host/render_detail.h"
 
 namespace kestrova::console::host {
 namespace {
@@ -37,7 +38,8 @@ bool Renderer::tooSmall() const noexcept {
 }
 
 void Renderer::DrawNotice(std::string& out) {
-  out += "\x1b[?25l\x1b[?7l\x1b=\x1b[m\x1b[r\x1b[2J";
+  render_detail::AppendModes(out);
+  out += "\x1b[m\x1b[r\x1b[2J";
   int rows = 0;
   for (const std::string_view paragraph : kNotice) {
     WrapWords(paragraph, static_cast<std::size_t>(size_.columns), [this, &rows, &out](std::string_view line) {

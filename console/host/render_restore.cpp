@@ -2,66 +2,62 @@
 #include <algorithm>
 #include <string_view>
 
+#include "console/host/cp437.h"
 #include "console/host/render.h"
 #include "console/host/render_detail.h"
+#include "console/host/terminal_modes.h"
 
 namespace kestrova::console::host {
 
 using render_detail::CursorPosition;
 using render_detail::kDecscusr;
 using render_detail::kLinuxCursor;
-using render_detail::kPlainBlank;
 
 namespace {
 
-// The restore, in pieces: what comes before the cursor position and after it.
-constexpr std::string_view kRestoreModes = "\x1b[m\x1b[r\x1b[?7h\x1b>";
-constexpr std::string_view kRestoreCursorOn = "\x1b[?25h";
+// What the drawing changes as it goes: the colours and the scroll region.
+constexpr std::string_view kResetPenAndRegion = "\x1b[m\x1b[r";
+// From the shell's line down, the terminal's own colours.
+constexpr std::string_view kEraseBelow = "\x1b[J";
 // ESC [ row H CR LF, the row at most 65535.
 constexpr std::size_t kLongestRestoreMove = 2 + 5 + 1 + 2;
-static_assert(kRestoreModes.size() + kLongestRestoreMove +
-                      std::max(kDecscusr.standard.size(), kLinuxCursor.standard.size()) + kRestoreCursorOn.size() <=
+static_assert(kResetPenAndRegion.size() + kLongestRestoreMove + kEraseBelow.size() +
+                      std::max(kDecscusr.standard.size(), kLinuxCursor.standard.size()) + UndoLength() <=
                   Renderer::kRestoreCapacity,
               "the longest restore fits the room the host keeps for it");
 
 }  // namespace
 
-bool Renderer::ShowsNothing() const noexcept {
-  if (shows_ != Shows::kGrid) return false;
-  const auto rows = static_cast<std::size_t>(visibleRows());
-  return std::all_of(rowKnown_.begin(), rowKnown_.begin() + static_cast<std::ptrdiff_t>(rows),
-                     [](bool known) { return known; }) &&
-         std::all_of(shown_.begin(), shown_.begin() + static_cast<std::ptrdiff_t>(rows * kColumns),
-                     [](Cell cell) { return cell == kPlainBlank; });
+bool Renderer::HoldsText(int row) const noexcept {
+  if (!rowKnown_[static_cast<std::size_t>(row - 1)]) return true;  // it may: leave it be
+  const auto first = shown_.begin() + static_cast<std::ptrdiff_t>((row - 1) * kColumns);
+  return std::any_of(first, first + kColumns, [](Cell cell) { return !IsBlankCode(cell.ch); });
+}
+
+// The row after the last one that holds text (blanks, in any colour, are
+// not text); where the console's cursor stands when none does; below the
+// notice when that is shown.
+int Renderer::ShellRow() const noexcept {
+  if (shows_ == Shows::kNotice) return lowestUsedRow_ + 1;
+  for (int row = visibleRows(); row >= 1; --row) {
+    if (HoldsText(row)) return row + 1;
+  }
+  return lowestUsedRow_;
 }
 
 std::string Renderer::RestoreSequence() const {
   if (!drawn_) return {};
-  // A blank window: the next line goes where the console's cursor stands.
-  // Otherwise below what was drawn, and below that cursor.
-  int next = lowestUsedRow_;
-  if (!ShowsNothing()) {
-    int lowest = lowestUsedRow_;
-    for (int row = shows_ == Shows::kNotice ? lowest : visibleRows(); row > lowest; --row) {
-      const auto first = shown_.begin() + static_cast<std::ptrdiff_t>((row - 1) * kColumns);
-      const bool blank = rowKnown_[static_cast<std::size_t>(row - 1)] &&
-                         std::all_of(first, first + kColumns, [](Cell cell) { return cell == kPlainBlank; });
-      if (!blank) {
-        lowest = row;
-        break;
-      }
-    }
-    next = lowest + 1;
-  }
-  std::string out(kRestoreModes);
+  std::string out(kResetPenAndRegion);
+  const int next = ShellRow();
   if (next > size_.rows) {
     out += CursorPosition(size_.rows, 1);
     out += "\r\n";  // below the last row: scroll one up
   } else {
     out += CursorPosition(next, 1);
   }
-  out += (traits_.linuxCursor ? kLinuxCursor : kDecscusr).standard;
-  out += kRestoreCursorOn;
+  out += kEraseBelow;
+  out += (traits_.cursor == CursorCodes::kLinuxConsole ? kLinuxCursor : kDecscusr).standard;
+  for (auto mode = kTerminalModes.rbegin(); mode != kTerminalModes.rend(); ++mode) out += mode->undo;
   return out;
 }
 

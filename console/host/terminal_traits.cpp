@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <clocale>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -31,23 +32,68 @@ bool CodesetOfLocaleIsUtf8(const char* name) {
   return utf8;
 }
 
-// TERM families by name: the name alone or followed by '-' or '.' and a variant.
+bool IsSet(const char* value) noexcept { return value != nullptr && *value != '\0'; }
+
+// How far a variant of the name and COLORTERM may change a family's colours.
+enum class ColourHints : std::uint8_t {
+  kAll,       // a variant naming its colours ("-256color"), and COLORTERM=truecolor or 24bit
+  kNameOnly,  // the variant alone: COLORTERM comes from the terminal outside (GNU screen)
+  kNone,      // neither: the family's colours are what it has
+};
+
+// A TERM family: TERM is the name alone or the name followed by '-' or '.'
+// and a variant ("xterm-256color", "rxvt-unicode", "linux.c"); the longest
+// name that matches is the family.
 struct TerminalFamily {
   std::string_view name;
   bool colourErase;
+  ColourKind colours;  // unless a variant or COLORTERM says more
+  ColourHints hints;
+  CursorCodes cursor = CursorCodes::kDecscusr;
+  bool controlSequences = true;
 };
-constexpr std::array<TerminalFamily, 11> kFamilies = {{
-    {"xterm", true},  // also xterm-256color, xterm-kitty, xterm-ghostty...
-    {"vte", true},
-    {"gnome", true},
-    {"kitty", true},
-    {"alacritty", true},
-    {"foot", true},
-    {"wezterm", true},
-    {"tmux", true},
-    {"rxvt", true},  // also rxvt-unicode
-    {"linux", true},
-    {"screen", false},  // GNU screen erases in colour only with its "bce" option
+
+using enum ColourKind;
+using enum ColourHints;
+
+constexpr std::array<TerminalFamily, 16> kFamilies = {{
+    // Every terminal that answers to xterm's name today takes 256 colours.
+    {"xterm", true, kNearest256, kAll},
+    // These take direct colour, whatever variant of their name they use.
+    {"xterm-kitty", true, kDirect, kAll},
+    {"xterm-ghostty", true, kDirect, kAll},
+    {"kitty", true, kDirect, kAll},
+    {"alacritty", true, kDirect, kAll},
+    {"foot", true, kDirect, kAll},
+    {"wezterm", true, kDirect, kAll},
+    {"vte", true, kDirect, kAll},
+    {"gnome", true, kDirect, kAll},
+    {"tmux", true, kSixteen, kAll},
+    {"rxvt", true, kSixteen, kAll},  // also rxvt-unicode, which has 88 colours
+    // The console's palette is the PC's own; it has eight foregrounds and its own cursor shapes.
+    {"linux", true, kEight, kNone, CursorCodes::kLinuxConsole},
+    // GNU screen erases in colour only with its "bce" option.
+    {"screen", false, kSixteen, kNameOnly},
+    {"vt100", false, kSixteen, kNone},
+    {"ansi", false, kSixteen, kNone},  // also what an unset TERM is taken for
+    {"dumb", false, kSixteen, kNone, CursorCodes::kDecscusr, false},
+}};
+
+// A name of no known family: colours as its variant or COLORTERM says.
+constexpr TerminalFamily kUnknownFamily{"", false, kSixteen, kAll};
+
+// Variants of a name that say how many colours the terminal takes.
+struct ColourVariant {
+  std::string_view suffix;
+  ColourKind colours;
+};
+constexpr std::array<ColourVariant, 6> kColourVariants = {{
+    {"-256color", kNearest256},
+    {"-direct", kDirect},
+    {"-88color", kSixteen},
+    {"-16color", kSixteen},
+    {"-8color", kSixteen},
+    {"-color", kSixteen},
 }};
 
 bool NamesFamily(std::string_view term, std::string_view family) noexcept {
@@ -55,15 +101,40 @@ bool NamesFamily(std::string_view term, std::string_view family) noexcept {
   return term.size() == family.size() || term[family.size()] == '-' || term[family.size()] == '.';
 }
 
-const TerminalFamily* FamilyOf(const char* term) noexcept {
-  if (term == nullptr) return nullptr;
+constexpr const TerminalFamily& Family(std::string_view name) {
   for (const TerminalFamily& family : kFamilies) {
-    if (NamesFamily(term, family.name)) return &family;
+    if (family.name == name) return family;
   }
-  return nullptr;
+  throw "no such family";  // fails the constant evaluation
 }
 
-bool IsSet(const char* value) noexcept { return value != nullptr && *value != '\0'; }
+const TerminalFamily& FamilyFor(const EnvironmentLookup& lookup) {
+  const char* term = lookup("TERM");
+  if (!IsSet(term)) return Family("ansi");
+  const TerminalFamily* found = &kUnknownFamily;
+  for (const TerminalFamily& family : kFamilies) {
+    if (NamesFamily(term, family.name) && family.name.size() > found->name.size()) found = &family;
+  }
+  // tmux's default TERM is screen; GNU screen sets STY in its windows.
+  if (found->name == "screen" && IsSet(lookup("TMUX")) && !IsSet(lookup("STY"))) return Family("tmux");
+  return *found;
+}
+
+bool ColortermSaysDirect(const EnvironmentLookup& lookup) {
+  const char* colourTerm = lookup("COLORTERM");
+  if (colourTerm == nullptr) return false;
+  const std::string_view colours = colourTerm;
+  return colours == "truecolor" || colours == "24bit";
+}
+
+ColourKind ColoursFor(const TerminalFamily& family, std::string_view term, bool colortermDirect) {
+  if (family.hints == kNone || family.colours == kDirect) return family.colours;
+  if (family.hints == kAll && colortermDirect) return kDirect;
+  for (const ColourVariant& variant : kColourVariants) {
+    if (term.ends_with(variant.suffix)) return variant.colours;
+  }
+  return family.colours;
+}
 
 }  // namespace
 
@@ -79,40 +150,17 @@ bool LocaleIsUtf8(const EnvironmentLookup& lookup) {
   return false;
 }
 
-bool HasOnlyEightColours(const EnvironmentLookup& lookup) {
-  const char* term = lookup("TERM");
-  if (term == nullptr) return false;
-  const std::string_view name = term;
-  // "linux" itself, or a variant of it such as "linux-c".
-  return name == "linux" || name.starts_with("linux-");
-}
-
-bool ErasesInColour(const EnvironmentLookup& lookup) {
-  const char* term = lookup("TERM");
-  const TerminalFamily* family = FamilyOf(term);
-  if (family != nullptr && family->name == "screen") {
-    // tmux's default TERM is screen; GNU screen sets STY in its windows.
-    return IsSet(lookup("TMUX")) && !IsSet(lookup("STY"));
-  }
-  if (family != nullptr) return family->colourErase;
-  const char* colourTerm = lookup("COLORTERM");
-  if (!IsSet(term) || !IsSet(colourTerm)) return false;
-  const std::string_view colours = colourTerm;
-  return colours == "truecolor" || colours == "24bit";
-}
-
-bool TakesNoControlSequences(const EnvironmentLookup& lookup) {
-  const char* term = lookup("TERM");
-  return term != nullptr && std::string_view(term) == "dumb";
-}
-
 TerminalTraits DetectTraits(const EnvironmentLookup& lookup) {
-  const bool linuxConsole = HasOnlyEightColours(lookup);
+  const TerminalFamily& family = FamilyFor(lookup);
+  const char* term = lookup("TERM");
+  const ColourKind colours = ColoursFor(family, term != nullptr ? term : "", ColortermSaysDirect(lookup));
+  // A terminal that takes direct colour is a modern emulator, and those erase
+  // in the current background.
   return TerminalTraits{.utf8 = LocaleIsUtf8(lookup),
-                        .eightColours = linuxConsole,
-                        .colourErase = ErasesInColour(lookup),
-                        .linuxCursor = linuxConsole,
-                        .noControlSequences = TakesNoControlSequences(lookup)};
+                        .colours = colours,
+                        .colourErase = family.colourErase || colours == kDirect,
+                        .cursor = family.cursor,
+                        .noControlSequences = !family.controlSequences};
 }
 
 }  // namespace kestrova::console::host

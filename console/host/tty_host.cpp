@@ -10,10 +10,16 @@
 //   ESC[?2c ESC[?4c ESC[?0c  the same on the Linux console: underline, lower half, default
 //   ESC[?7l ESC[?7h       autowrap off while running, on again at the end
 //   ESC= ESC>             application keypad mode while running, off at the end
+//   ESC[?2004h ESC[?2004l bracketed paste while running, off at the end
+//   ESC[4l ESC[?6l        insert mode and origin mode off with every full draw
+//                         (the modes and their undo: terminal_modes.h)
 //   ESC[1;Nr ESC[r        scroll region rows 1-N; the whole screen
-//   ESC[m ESC[0;...m ESC[...m  colours: 0, 1, 22, 5, 25, 30-37, 90-97, 39, 40-47, 49
+//   ESC[m ESC[0;...m ESC[...m  colours: 0, 1, 22, 5, 25, 30-37, 90-97, 39, 40-47, 49,
+//                         38;5;n 48;5;n or 38;2;r;g;b 48;2;r;g;b (the PC's palette, by
+//                         what the terminal takes: terminal_traits.cpp, pc_palette.h)
 //   ESC[2J ESC[J ESC[K ESC[nX  erase screen, to end of screen, to end of row, n cells (in
-//                         the default colours, or in any on terminals that erase in colour)
+//                         the default colours, or in any on terminals that erase in colour;
+//                         ESC[J at the end, below the shell's line)
 //   ESC[H ESC[rH ESC[r;cH      cursor position
 //   ESC[nA ESC[nB ESC[nC ESC[nD  cursor up, down, right, left (n left out when 1)
 //   CR, LF, BS, BEL       LF only within the scroll region, and to scroll it

@@ -17,7 +17,7 @@ for width in 80 60; do
 done
 
 text=$(MANWIDTH=80 man -l "$page" 2>/dev/null)
-for section in NAME SYNOPSIS DESCRIPTION KEYS "ANSWER FILES" ENVIRONMENT "EXIT STATUS" EXAMPLES NOTES; do
+for section in NAME SYNOPSIS DESCRIPTION KEYS "ANSWER FILES" ENVIRONMENT "EXIT STATUS" EXAMPLES NOTES COPYRIGHT; do
   grep -qx "$section" <<<"$text" || { echo "no section $section" >&2; exit 1; }
 done
 grep -q "^\.TH KESTROVA 1 \"[^\"]*\" \"kestrova $version\"" "$page" ||

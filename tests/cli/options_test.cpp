@@ -36,28 +36,70 @@ TEST(Options, HelpShowsHowToRunItAndWhereTheManualIs) {
   }
 }
 
+// Each complaint in the program's own words, the same in every locale, then
+// the hint; the first option that is wrong decides.
 TEST(Options, AnythingElseIsRefusedWithStatus2) {
   struct Case {
     std::vector<std::string> args;
-    std::string named;  // the argument the complaint names
+    std::string complaint;
   };
   const Case cases[] = {
-      {{"--colour"}, "--colour"},
-      {{"-x"}, "-x"},
-      {{"answers.txt"}, "answers.txt"},
-      {{"--help=all"}, "--help=all"},
-      {{"--"}, "--"},
-      {{""}, ""},
-      {{"--help", "extra"}, "extra"},  // a known option does not excuse the rest
-      {{"-hV"}, "-hV"},
+      {{"--colour"}, "unknown option '--colour'"},
+      {{"--colour=yes"}, "unknown option '--colour=yes'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"-xh"}, "unknown option '-x'"},  // the first of a group
+      {{"--bogus", "-V"}, "unknown option '--bogus'"},
+      {{"answers.txt"}, "unexpected argument 'answers.txt'"},
+      {{""}, "unexpected argument ''"},
+      {{"-"}, "unexpected argument '-'"},
+      {{"--", "foo"}, "unexpected argument 'foo'"},
+      {{"--", "--help"}, "unexpected argument '--help'"},  // after "--" nothing is an option
+      {{"--help=all"}, "option '--help' takes no value"},
+      {{"--vers=1"}, "option '--version' takes no value"},
+      {{"--=x"}, "ambiguous option '--=x'"},  // an empty name begins both
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.named);
+    SCOPED_TRACE(c.complaint);
     const RedirectedRun run = RunRedirected(c.args);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "kestrova: unknown option '" + c.named + "'\n" + kUnknownHint);
+    EXPECT_EQ(run.err, "kestrova: " + c.complaint + "\n" + kUnknownHint);
   }
+}
+
+// Short options group, long ones shorten where that is unambiguous, and
+// the options are read before the other arguments, as getopt_long reads
+// them: the first option read decides.
+TEST(Options, TheUsualConventions) {
+  const std::string version = "kestrova " KESTROVA_VERSION "\n";
+  struct Case {
+    std::vector<std::string> args;
+    bool help;  // else the version
+  };
+  const Case cases[] = {
+      {{"-hV"}, true},           {{"-Vh"}, false},         {{"--he"}, true},   {{"--v"}, false},
+      {{"foo", "--help"}, true}, {{"--help", "extra"}, true}, {{"-V", "--bogus"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const RedirectedRun run = RunRedirected(c.args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    if (c.help) {
+      EXPECT_EQ(run.out.rfind("Usage: kestrova", 0), 0u) << run.out;
+    } else {
+      EXPECT_EQ(run.out, version);
+    }
+  }
+}
+
+// "--" ends the options: with nothing after it the worksheet runs (here on
+// an empty input, which ends it at the first question).
+TEST(Options, DoubleDashAloneRunsTheWorksheet) {
+  const RedirectedRun run = RunRedirected({"--"});
+  EXPECT_EQ(run.out.rfind("Color or Monochrome? (C/M Then press enter)", 0), 0u) << run.out;
+  EXPECT_EQ(run.out, RunRedirected({}).out);
+  EXPECT_EQ(run.err, "");
 }
 
 TEST(Options, TheFirstOfTwoKnownOptionsDecides) {

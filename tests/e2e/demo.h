@@ -18,6 +18,27 @@ inline LaunchOptions Demo(const std::string& scene) {
   return options;
 }
 
+// A colour as the terminal is to show it: a palette index, or (index -1) an RGB colour.
+struct ShownColour {
+  int index;
+  int red = 0, green = 0, blue = 0;
+};
+inline bool Shows(const Colour& colour, const ShownColour& wanted) {
+  if (colour.isDefault) return false;
+  if (wanted.index >= 0) return colour.index == wanted.index;
+  return colour.red == wanted.red && colour.green == wanted.green && colour.blue == wanted.blue;
+}
+
+// The PC's yellow and brown under the harness's TERM=xterm-256color: the
+// nearest entries of the 256-colour palette, 227 (255, 255, 95) and 130
+// (175, 95, 0).
+inline constexpr ShownColour kYellow256{227};
+inline constexpr ShownColour kBrown256{130};
+// A blank shows only its background.
+inline bool IsYellowOnBrown(const CellView& cell) {
+  return (cell.glyph == U' ' || Shows(cell.fg, kYellow256)) && Shows(cell.bg, kBrown256);
+}
+
 // The "frame" scene's frame is on rows 2 to 5.
 inline bool FrameShown(const VtermTerminal& term) {
   return term.TrimmedRow(2) == "  ╔══════╗" && term.TrimmedRow(3) == "  ║ Box  ║" &&
@@ -77,6 +98,12 @@ inline void ExpectTerminalRestored(const VtermTerminal& term) {
   EXPECT_NE(modes.c_lflag & ISIG, 0u);
   EXPECT_TRUE(term.CursorVisible());
   EXPECT_EQ(term.CursorShape(), kCursorBlock);
+  // Bracketed paste, which libvterm does not report, off again after its last use.
+  const std::string& bytes = term.Received();
+  const std::size_t pasteOn = bytes.rfind("\x1b[?2004h");
+  if (pasteOn != std::string::npos) {
+    EXPECT_NE(bytes.find("\x1b[?2004l", pasteOn), std::string::npos) << "bracketed paste left on";
+  }
   const CellView pen = term.Pen();
   EXPECT_TRUE(pen.fg.isDefault);
   EXPECT_TRUE(pen.bg.isDefault);

@@ -233,14 +233,14 @@ TEST(Environment, OutputToAFileShowsTheScreenOnTheTerminal) {
   })) << term.ScreenText();
   term.SendKeys("\r");
   // Yellow on brown: the cleared screen takes the background.
-  ASSERT_TRUE(term.WaitFor([](const VtermTerminal& t) { return t.Cell(25, 80).bg.index == 3 && t.CursorVisible(); }))
+  ASSERT_TRUE(term.WaitFor([](const VtermTerminal& t) { return Shows(t.Cell(25, 80).bg, kBrown256) && t.CursorVisible(); }))
       << term.ScreenText();
   const Position firstFigure = term.Cursor();
   term.SendKeys("2000");
   ASSERT_TRUE(term.WaitFor([&](const VtermTerminal& t) {
     return t.Row(firstFigure.row).substr(static_cast<std::size_t>(firstFigure.column - 1), 4) == "2000";
   })) << term.ScreenText();
-  EXPECT_EQ(term.Cell(firstFigure.row, firstFigure.column).fg.index, 11) << "bright yellow";
+  EXPECT_TRUE(IsYellowOnBrown(term.Cell(firstFigure.row, firstFigure.column)));
 
   std::string answers = ReadFile(kGoldenAnswers).substr(2);  // "c\n" is typed already
   for (char& c : answers) {

@@ -42,19 +42,28 @@ TEST(Screen, BoxDrawingCharactersStandInTheirCells) {
   EXPECT_EQ(term.TrimmedRow(2), "  ╔══════╗");  // the end keeps what was drawn
 }
 
-// Yellow is the bright form of brown: SGR 93 where the terminal has sixteen
-// colours, bold with SGR 33 on the Linux console, which has eight.
+// The PC's yellow (#ffff55) on its brown (#aa5500): in direct colour where
+// COLORTERM says the terminal takes it, as the nearest of 256 colours for
+// xterm-256color, and on the Linux console, whose palette is the PC's, as
+// its own brown (SGR 43) with yellow as bold SGR 33.
 TEST(Screen, ClearedInYellowOnBrownEveryCellIsYellowOnBrown) {
   struct Case {
     const char* term;
-    int yellow;
+    const char* colorterm;  // null: not set
+    ShownColour yellow;
+    ShownColour brown;
     bool bold;
   };
-  constexpr Case kCases[] = {{"xterm-256color", 11, false}, {"linux", 3, true}};
+  const Case kCases[] = {
+      {"xterm-256color", "truecolor", {-1, 255, 255, 85}, {-1, 170, 85, 0}, false},
+      {"xterm-256color", nullptr, kYellow256, kBrown256, false},
+      {"linux", nullptr, {3}, {3}, true},
+  };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(c.term);
+    SCOPED_TRACE(std::string(c.term) + (c.colorterm != nullptr ? std::string(" COLORTERM=") + c.colorterm : ""));
     LaunchOptions options = Demo("colours");
     options.SetEnv("TERM", c.term);
+    if (c.colorterm != nullptr) options.SetEnv("COLORTERM", c.colorterm);
     VtermTerminal term(options);
     const auto wrongCells = [&c](const VtermTerminal& t) {
       std::vector<Position> wrong;
@@ -62,9 +71,8 @@ TEST(Screen, ClearedInYellowOnBrownEveryCellIsYellowOnBrown) {
         for (int column = 1; column <= 80; ++column) {
           const CellView cell = t.Cell(row, column);
           // A blank shows no foreground; only its background is seen.
-          const bool yellow = cell.fg.index == c.yellow && cell.bold == c.bold && !cell.fg.isDefault;
-          const bool right = (yellow || cell.glyph == U' ') && cell.bg.index == 3 && !cell.bg.isDefault &&
-                             !cell.blink && !cell.reverse;
+          const bool yellow = Shows(cell.fg, c.yellow) && cell.bold == c.bold;
+          const bool right = (yellow || cell.glyph == U' ') && Shows(cell.bg, c.brown) && !cell.blink && !cell.reverse;
           if (!right) wrong.push_back({row, column});
         }
       }
@@ -77,7 +85,9 @@ TEST(Screen, ClearedInYellowOnBrownEveryCellIsYellowOnBrown) {
     if (!wrong.empty()) {
       const CellView first = term.Cell(wrong.front().row, wrong.front().column);
       ADD_FAILURE() << wrong.size() << " cells not yellow on brown, the first at " << wrong.front() << ": fg "
-                    << first.fg.index << (first.bold ? " bold" : "") << " bg " << first.bg.index;
+                    << first.fg.index << " (" << int{first.fg.red} << "," << int{first.fg.green} << ","
+                    << int{first.fg.blue} << ")" << (first.bold ? " bold" : "") << " bg " << first.bg.index << " ("
+                    << int{first.bg.red} << "," << int{first.bg.green} << "," << int{first.bg.blue} << ")";
     }
 
     term.SendKeys("x");
@@ -85,7 +95,7 @@ TEST(Screen, ClearedInYellowOnBrownEveryCellIsYellowOnBrown) {
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(status->IsExit(0)) << *status;
     ExpectTerminalRestored(term);
-    EXPECT_EQ(term.Cell(1, 1).bg.index, 3);  // the cells keep their colours
+    EXPECT_TRUE(Shows(term.Cell(12, 1).bg, c.brown)) << "the rows of text keep their colours";
   }
 }
 
@@ -121,16 +131,17 @@ TEST(Screen, ScrollMovesRowsOneTo24AndLeavesRow25) {
     for (int row = 1; row <= 23; ++row) {
       if (t.TrimmedRow(row) != "Line " + std::to_string(row + 7)) return false;
     }
-    return t.TrimmedRow(24).empty() && t.TrimmedRow(25) == "Row 25 stays put" && t.Cell(24, 80).bg.index == 4;
+    return t.TrimmedRow(24).empty() && t.TrimmedRow(25) == "Row 25 stays put" && t.Cell(24, 80).bg.index == 19;
   };
   ASSERT_TRUE(term.WaitFor(rowsRight)) << term.ScreenText();
 
+  // White #ffffff on blue #0000aa: of 256 colours, 231 (255, 255, 255) and 19 (0, 0, 175).
   const CellView text = term.Cell(1, 1);
-  EXPECT_EQ(text.fg.index, 15);
-  EXPECT_EQ(text.bg.index, 4);  // blue
+  EXPECT_EQ(text.fg.index, 231);
+  EXPECT_EQ(text.bg.index, 19);
   for (int column = 1; column <= 80; ++column) {
-    ASSERT_EQ(term.Cell(24, column).bg.index, 4) << "row 24 is blank in the colours of the scroll, column " << column;
-    ASSERT_EQ(term.Cell(23, column).bg.index, 4) << "column " << column;
+    ASSERT_EQ(term.Cell(24, column).bg.index, 19) << "row 24 is blank in the colours of the scroll, column " << column;
+    ASSERT_EQ(term.Cell(23, column).bg.index, 19) << "column " << column;
   }
   EXPECT_TRUE(term.Cell(25, 1).bg.isDefault);  // row 25 was written before the colour change
   EXPECT_TRUE(term.Cell(25, 80).bg.isDefault);

@@ -50,10 +50,6 @@ void AnswerAll(VtermTerminal& term, const std::vector<std::string>& answers) {
   for (std::size_t i = 0; i < answers.size(); ++i) Answer(term, kPrompts[i], answers[i]);
 }
 
-bool IsYellowOnBrown(const CellView& cell) {
-  return !cell.fg.isDefault && !cell.bg.isDefault && cell.fg.index == 11 && cell.bg.index == 3;
-}
-
 TEST(Worksheet, EveryFigureInColour) {
   VtermTerminal term(Worksheet());
   AnswerColour(term, "c");
@@ -95,6 +91,42 @@ TEST(Worksheet, EveryFigureInColour) {
   EXPECT_EQ(LastDrawnRow(term), 0) << term.ScreenText();
   EXPECT_TRUE(term.Cell(12, 30).bg.isDefault) << "the screen is cleared in white on black, the terminal's colours";
   ExpectTerminalRestored(term);
+}
+
+// After C the panel is the PC's yellow (#ffff55) on its brown (#aa5500):
+// in direct colour, as the 256-colour palette's 227 (255, 255, 95) on 130
+// (175, 95, 0), or on the Linux console, whose palette is the PC's, as bold
+// SGR 33 on SGR 43.
+TEST(Worksheet, TheColourScreenIsThePcsYellowOnBrown) {
+  struct Case {
+    const char* term;
+    const char* colorterm;  // null: not set
+    ShownColour yellow;
+    ShownColour brown;
+    bool bold;
+  };
+  const Case cases[] = {
+      {"xterm-256color", "truecolor", {-1, 255, 255, 85}, {-1, 170, 85, 0}, false},
+      {"xterm-256color", nullptr, {227}, {130}, false},
+      {"linux", nullptr, {3}, {3}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.term << " COLORTERM=" << (c.colorterm != nullptr ? c.colorterm : ""));
+    LaunchOptions options = Worksheet();
+    options.SetEnv("TERM", c.term);
+    if (c.colorterm != nullptr) options.SetEnv("COLORTERM", c.colorterm);
+    VtermTerminal term(options);
+    AnswerColour(term, "c");
+    ASSERT_TRUE(term.WaitFor(EditorWaitsAt({4, 7 + static_cast<int>(kPrompts[0].size())}))) << term.ScreenText();
+    for (const Position at : {Position{5, 7}, Position{2, 27}, Position{1, 5}, Position{4, 7}}) {
+      const CellView cell = term.Cell(at.row, at.column);
+      EXPECT_TRUE(Shows(cell.fg, c.yellow) && cell.bold == c.bold) << at;
+      EXPECT_TRUE(Shows(cell.bg, c.brown)) << at;
+    }
+    for (const Position at : {Position{1, 1}, Position{12, 40}, Position{25, 80}}) {
+      EXPECT_TRUE(Shows(term.Cell(at.row, at.column).bg, c.brown)) << at;
+    }
+  }
 }
 
 TEST(Worksheet, MonochromeLeavesTheTerminalsColours) {
@@ -228,6 +260,139 @@ TEST(Worksheet, TheShellsNextLineAfterTheEndIsRowOne) {
   EXPECT_TRUE(term.WaitForExit().has_value());
 }
 
+// Where a user's shell goes on after each ending: on the row after the last
+// row that holds the program's text, without scrolling the panel away, and
+// from there down in the terminal's own colours; the rows above keep theirs.
+void ExpectTheShellsLineRightAfterTheText(int rows, int columns) {
+  struct Case {
+    const char* name;
+    std::function<void(VtermTerminal&)> end;  // from the shell's command to the ending
+    int shellRow;
+    bool brownAbove;  // row 1 stays brown
+    int keptRow;      // a row that must still show `kept` where it was drawn
+    std::string_view kept;
+  };
+  const auto breakKey = std::string(1, keys::Ctrl('C'));
+  const Case cases[] = {
+      // Row 12 the question and *Break*, row 13 the end pause.
+      {"a break at the colour question after a colour analysis",
+       [&breakKey](VtermTerminal& t) {
+         AnswerColour(t, "c");
+         AnswerAll(t, kWorkedExample);
+         ASSERT_TRUE(t.WaitForText(2, "PRESS ANY KEY TO CONTINUE")) << t.ScreenText();
+         t.SendKeys("x");
+         ASSERT_TRUE(t.WaitFor(EditorWaitsAt({12, 59}))) << t.ScreenText();
+         t.SendKeys("y\r");
+         ASSERT_TRUE(t.WaitFor(EditorWaitsAt({12, 64}))) << t.ScreenText();
+         t.SendKeys(breakKey);
+         ASSERT_TRUE(t.WaitForText(13, "Hit any key to return to system")) << t.ScreenText();
+       },
+       14, true, 12, "                    Color or Monochrome?"},
+      // The panel's text ends with the line below its frame, row 23.
+      {"a break on the panel",
+       [&breakKey](VtermTerminal& t) {
+         AnswerColour(t, "c");
+         ASSERT_TRUE(t.WaitFor(EditorWaitsAt({4, 7 + static_cast<int>(kPrompts[0].size())}))) << t.ScreenText();
+         t.SendKeys(breakKey);
+         ASSERT_TRUE(t.WaitForText(5, "Hit any key to return to system")) << t.ScreenText();
+       },
+       24, true, 1, "    ╔═══"},
+      {"an error report",
+       [](VtermTerminal& t) {
+         AnswerColour(t, "c");
+         auto answers = kWorkedExample;
+         answers[0] = "1E+37";
+         answers[18] = "1E+37";
+         answers[19] = "0";
+         AnswerAll(t, answers);
+         ASSERT_TRUE(t.WaitForText(8, "Hit any key to return to system")) << t.ScreenText();
+       },
+       24, true, 6, "Overflow in module DOMATH"},
+      {"N",
+       [](VtermTerminal& t) {
+         AnswerColour(t, "c");
+         AnswerAll(t, kWorkedExample);
+         ASSERT_TRUE(t.WaitForText(2, "PRESS ANY KEY TO CONTINUE")) << t.ScreenText();
+         t.SendKeys("x");
+         ASSERT_TRUE(t.WaitFor(EditorWaitsAt({12, 59}))) << t.ScreenText();
+         t.SendKeys("n\r");
+       },
+       1, false, 1, ""},
+  };
+  {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", " << columns << "x" << rows);
+      LaunchOptions options = InteractiveShell();
+      options.rows = rows;
+      options.columns = columns;
+      VtermTerminal term(options);
+      ASSERT_TRUE(term.WaitForText(1, "$ ")) << term.ScreenText();
+      term.SendKeys(std::string(KESTROVA_PROGRAM_PATH) + "\r");
+      c.end(term);
+      ASSERT_FALSE(::testing::Test::HasFatalFailure());
+      // The end pause drops the keys of its first moments; blanks typed
+      // after it reach the shell and show nothing.
+      const auto prompted = [&c](const VtermTerminal& t) {
+        return t.TrimmedRow(c.shellRow) == "$" && t.Cursor().row == c.shellRow;
+      };
+      bool shown = false;
+      for (int tries = 0; tries < 12 && !shown; ++tries) {
+        if (c.shellRow != 1) term.SendKeys(" ");
+        shown = term.WaitFor(prompted, std::chrono::milliseconds(250));
+      }
+      ASSERT_TRUE(shown) << term.ScreenText();
+      if (c.shellRow > 1) {
+        EXPECT_NE(term.TrimmedRow(c.shellRow - 1), "") << "right after the text\n" << term.ScreenText();
+      }
+      EXPECT_TRUE(term.Row(c.keptRow).starts_with(c.kept)) << "nothing scrolled away\n" << term.ScreenText();
+      if (c.brownAbove) {
+        EXPECT_TRUE(Shows(term.Cell(1, 1).bg, kBrown256));
+        EXPECT_TRUE(Shows(term.Cell(c.shellRow - 1, 80).bg, kBrown256));
+      }
+      for (int row = c.shellRow; row <= rows; ++row) {
+        for (int column = 1; column <= columns; ++column) {
+          ASSERT_TRUE(term.Cell(row, column).bg.isDefault) << "in the default colours from the shell's line down: "
+                                                           << Position{row, column};
+        }
+      }
+      term.SendKeys("exit\r");
+      EXPECT_TRUE(term.WaitForExit().has_value());
+    }
+  }
+}
+
+TEST(Worksheet, TheShellsLineComesRightAfterTheProgramsText) { ExpectTheShellsLineRightAfterTheText(25, 80); }
+
+// A larger window was cleared in brown whole; from the shell's line down it
+// is in the terminal's colours again, beyond the 80 columns and 25 rows too.
+TEST(Worksheet, TheShellsLineComesRightAfterTheProgramsTextInALargerWindow) {
+  ExpectTheShellsLineRightAfterTheText(40, 120);
+}
+
+// An earlier program left the terminal in insert mode (which would push row
+// 4's right frame along as the prompt is written) or in origin mode (which
+// would put the function-key line on row 24): the panel is drawn right.
+TEST(Worksheet, ModesLeftOnByAnEarlierProgramDoNoHarm) {
+  for (const char* left : {"\\033[4h", "\\033[?6h", "\\033[4h\\033[?6h"}) {
+    SCOPED_TRACE(left);
+    LaunchOptions options;
+    options.path = "/bin/sh";
+    options.args = {"-c", std::string("printf '") + left + "'; exec \"$0\"", KESTROVA_PROGRAM_PATH};
+    VtermTerminal term(options);
+    AnswerColour(term, "c");
+    Answer(term, kPrompts[0], "2000");
+    ASSERT_TRUE(term.WaitFor(EditorWaitsAt({4, 7 + static_cast<int>(kPrompts[1].size())}))) << term.ScreenText();
+    EXPECT_EQ(term.Cell(4, 73).glyph, U'║') << term.ScreenText();
+    EXPECT_EQ(term.Cell(4, 76).glyph, U' ');
+    EXPECT_EQ(Cells(term, 5, 22, 6), " 2000 ");
+    term.SendKeys(std::string(1, keys::Ctrl('T')));
+    ASSERT_TRUE(term.WaitFor([](const VtermTerminal& t) { return t.Row(25).starts_with("1       2"); }))
+        << term.ScreenText();
+    EXPECT_EQ(term.TrimmedRow(24), "") << term.ScreenText();
+    EXPECT_TRUE(term.Row(23).starts_with("    Yearly costs")) << term.ScreenText();
+  }
+}
+
 // A terminal that erases in the current background gets erases, one that is
 // not known to gets written blanks; the screens look the same.
 TEST(Worksheet, ErasingInColourShowsTheSameScreens) {
@@ -255,7 +420,7 @@ TEST(Worksheet, ErasingInColourShowsTheSameScreens) {
   LaunchOptions erasing = Worksheet();
   erasing.SetEnv("TERM", "xterm-256color");
   LaunchOptions writing = Worksheet();
-  writing.SetEnv("TERM", "ansi");
+  writing.SetEnv("TERM", "screen-256color");  // GNU screen: the same colours, no erase in colour
   VtermTerminal a(erasing);
   VtermTerminal b(writing);
   for (const Stage& stage : stages) {

@@ -4,8 +4,10 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "console/host/cp437.h"
+#include "console/host/terminal_modes.h"
 #include "tests/render/vterm_display.h"
 
 namespace kestrova::console::host {
@@ -15,6 +17,35 @@ using testing::VtermDisplay;
 
 constexpr std::array<int, 8> kAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// The PC's sixteen colours, as the terminal is to show colour number n,
+// written out by hand: in direct colour the palette's RGB, in 256 colours
+// the index of the nearest cube or grey entry.
+constexpr std::array<int, 16> kPcDirect = {
+    testing::Rgb(0, 0, 0),       testing::Rgb(0, 0, 170),    testing::Rgb(0, 170, 0),     testing::Rgb(0, 170, 170),
+    testing::Rgb(170, 0, 0),     testing::Rgb(170, 0, 170),  testing::Rgb(170, 85, 0),    testing::Rgb(170, 170, 170),
+    testing::Rgb(85, 85, 85),    testing::Rgb(85, 85, 255),  testing::Rgb(85, 255, 85),   testing::Rgb(85, 255, 255),
+    testing::Rgb(255, 85, 85),   testing::Rgb(255, 85, 255), testing::Rgb(255, 255, 85),  testing::Rgb(255, 255, 255),
+};
+constexpr std::array<int, 16> kPc256 = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+
+// The colour the terminal shows for colour number `colour` (-1 for the pair
+// that is the terminal's own colours).
+int ShownColour(int colour, bool background, ColourKind kind) {
+  if (colour < 0) return -1;
+  const auto index = static_cast<std::size_t>(colour);
+  switch (kind) {
+    case ColourKind::kDirect:
+      return kPcDirect[index];
+    case ColourKind::kNearest256:
+      return kPc256[index];
+    case ColourKind::kEight:
+      return kAnsi[index % 8];
+    case ColourKind::kSixteen:
+      return kAnsi[index % 8] + (colour >= 8 && !background ? 8 : 0);
+  }
+  return -1;
+}
+
 // What a cell of the model must look like on the terminal, whose row `row`
 // shows the model's row `row` + `top`.
 ::testing::AssertionResult CellShows(const VtermDisplay& display, const Screen& screen, int row, int column,
@@ -23,7 +54,7 @@ constexpr std::array<int, 8> kAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
   const auto shown = display.At(row, column);
   const bool plain = (cell.attr & 0x7F) == 7;
   const int fg = cell.attr & 0x0F;
-  const int bg = plain ? -1 : kAnsi[static_cast<std::size_t>((cell.attr >> 4) & 7)];
+  const int bg = ShownColour(plain ? -1 : (cell.attr >> 4) & 7, true, traits.colours);
   auto where = [&] { return "at row " + std::to_string(row) + ", column " + std::to_string(column) + ": "; };
   if (shown.bg != bg) return ::testing::AssertionFailure() << where() << "background " << shown.bg << ", not " << bg;
   if (IsBlankCode(cell.ch)) {
@@ -32,9 +63,8 @@ constexpr std::array<int, 8> kAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
   }
   const std::uint32_t ch = traits.utf8 ? static_cast<std::uint32_t>(kCp437ToUnicode[cell.ch])
                                        : static_cast<std::uint32_t>(kCp437ToAscii[cell.ch]);
-  int wantFg = -1;
-  if (!plain) wantFg = kAnsi[static_cast<std::size_t>(fg % 8)] + (fg >= 8 && !traits.eightColours ? 8 : 0);
-  const bool wantBold = !plain && traits.eightColours && fg >= 8;
+  const int wantFg = ShownColour(plain ? -1 : fg, false, traits.colours);
+  const bool wantBold = !plain && traits.colours == ColourKind::kEight && fg >= 8;
   if (shown.ch != ch) return ::testing::AssertionFailure() << where() << "U+" << std::hex << shown.ch << ", not U+" << ch;
   if (shown.width != 1) return ::testing::AssertionFailure() << where() << "width " << shown.width;
   if (shown.fg != wantFg) return ::testing::AssertionFailure() << where() << "foreground " << shown.fg << ", not " << wantFg;
@@ -146,19 +176,25 @@ struct Terminal {
   bool fillsWithDefault;  // scrolled-in rows blank in the default colours
 };
 
-constexpr TerminalTraits kErasesInColour{.utf8 = true, .eightColours = false, .colourErase = true};
+constexpr TerminalTraits kErasesInColour{.utf8 = true, .colourErase = true};
+constexpr TerminalTraits kAscii{.utf8 = false};
+constexpr TerminalTraits kLinuxConsole{.colours = ColourKind::kEight};
+constexpr TerminalTraits k256Colours{.colours = ColourKind::kNearest256, .colourErase = true};
+constexpr TerminalTraits kDirectColour{.colours = ColourKind::kDirect, .colourErase = true};
 
 constexpr Terminal kTerminals[] = {
-    {"xterm 80x25", {25, 80}, {true, false}, false},
-    {"tmux 80x25", {25, 80}, {true, false}, true},
-    {"ASCII 80x25", {25, 80}, {false, false}, true},
-    {"Linux console 80x25", {25, 80}, {true, true}, false},
-    {"24 rows", {24, 80}, {true, false}, true},
-    {"23 rows", {23, 80}, {true, false}, false},
-    {"100x30", {30, 100}, {true, false}, true},
+    {"xterm 80x25", {25, 80}, {}, false},
+    {"tmux 80x25", {25, 80}, {}, true},
+    {"ASCII 80x25", {25, 80}, kAscii, true},
+    {"Linux console 80x25", {25, 80}, kLinuxConsole, false},
+    {"24 rows", {24, 80}, {}, true},
+    {"23 rows", {23, 80}, {}, false},
+    {"100x30", {30, 100}, {}, true},
     {"erasing in colour 80x25", {25, 80}, kErasesInColour, false},
     {"erasing in colour, scrolling in the default colours", {25, 80}, kErasesInColour, true},
     {"erasing in colour, 23 rows", {23, 80}, kErasesInColour, false},
+    {"256 colours", {25, 80}, k256Colours, false},
+    {"direct colour", {25, 80}, kDirectColour, true},
 };
 
 // Random screen operations, updates after a few of them: after each update
@@ -230,9 +266,9 @@ class LeanUpdates : public ::testing::Test {
 };
 
 TEST_F(LeanUpdates, FirstUpdateSetsUpTheTerminal) {
-  // Cursor hidden, autowrap off, keypad mode on, scroll region 1-24, default
-  // colours, cleared.
-  EXPECT_EQ(Update(), "\x1b[?25l\x1b[?7l\x1b=\x1b[1;24r\x1b[m\x1b[2J");
+  // Cursor hidden, autowrap off, keypad mode on, bracketed paste on, insert
+  // and origin mode off, scroll region 1-24, default colours, cleared.
+  EXPECT_EQ(Update(), "\x1b[?25l\x1b[?7l\x1b=\x1b[?2004h\x1b[4l\x1b[?6l\x1b[1;24r\x1b[m\x1b[2J");
 }
 
 TEST_F(LeanUpdates, TypedCharacterAtTheCursorCostsTheCharacterAlone) {
@@ -291,49 +327,75 @@ TEST(RendererMoves, CursorMovesAreShort) {
   }
 }
 
+// Every colour is the PC's where the terminal can show it: by its RGB in
+// direct colour, by the nearest of the 256-colour palette, and otherwise by
+// the terminal's own sixteen (or eight, bright by bold).
 TEST(RendererColours, EachAttributeFromTheDefaultColours) {
   struct Case {
     int foreground, background;
-    std::string_view sixteen, eight;
+    std::string_view sixteen, eight, nearest256, direct;
   };
   const Case cases[] = {
-      {7, 0, "", ""},  // white on black is the terminal's own colours
-      {14, 6, "\x1b[93;43m", "\x1b[1;33;43m"},
-      {23, 0, "\x1b[5m", "\x1b[5m"},  // blinking white on black
-      {15, 0, "\x1b[97;40m", "\x1b[1;37;40m"},
-      {0, 7, "\x1b[30;47m", "\x1b[30;47m"},
-      {1, 9, "\x1b[34;44m", "\x1b[34;44m"},  // background 9 shows as 1
-      {7, 1, "\x1b[37;44m", "\x1b[37;44m"},
-      {12, 0, "\x1b[91;40m", "\x1b[1;31;40m"},
-      {3, 4, "\x1b[36;41m", "\x1b[36;41m"},
+      {7, 0, "", "", "", ""},  // white on black is the terminal's own colours
+      {14, 6, "\x1b[93;43m", "\x1b[1;33;43m", "\x1b[38;5;227;48;5;130m", "\x1b[38;2;255;255;85;48;2;170;85;0m"},
+      {23, 0, "\x1b[5m", "\x1b[5m", "\x1b[5m", "\x1b[5m"},  // blinking white on black
+      {15, 0, "\x1b[97;40m", "\x1b[1;37;40m", "\x1b[38;5;231;48;5;16m", "\x1b[38;2;255;255;255;48;2;0;0;0m"},
+      {0, 7, "\x1b[30;47m", "\x1b[30;47m", "\x1b[38;5;16;48;5;248m", "\x1b[38;2;0;0;0;48;2;170;170;170m"},
+      {1, 9, "\x1b[34;44m", "\x1b[34;44m", "\x1b[38;5;19;48;5;19m", "\x1b[38;2;0;0;170;48;2;0;0;170m"},  // 9 shows as 1
+      {7, 1, "\x1b[37;44m", "\x1b[37;44m", "\x1b[38;5;248;48;5;19m", "\x1b[38;2;170;170;170;48;2;0;0;170m"},
+      {12, 0, "\x1b[91;40m", "\x1b[1;31;40m", "\x1b[38;5;203;48;5;16m", "\x1b[38;2;255;85;85;48;2;0;0;0m"},
+      {3, 4, "\x1b[36;41m", "\x1b[36;41m", "\x1b[38;5;37;48;5;124m", "\x1b[38;2;0;170;170;48;2;170;0;0m"},
+      {8, 2, "\x1b[90;42m", "\x1b[1;30;42m", "\x1b[38;5;240;48;5;34m", "\x1b[38;2;85;85;85;48;2;0;170;0m"},
   };
-  for (const bool eight : {false, true}) {
+  for (const ColourKind kind : {ColourKind::kSixteen, ColourKind::kEight, ColourKind::kNearest256, ColourKind::kDirect}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::to_string(c.foreground) + " on " + std::to_string(c.background));
+      SCOPED_TRACE(std::to_string(c.foreground) + " on " + std::to_string(c.background) + ", colour kind " +
+                   std::to_string(static_cast<int>(kind)));
       Screen screen;
-      Renderer renderer(TerminalTraits{.utf8 = true, .eightColours = eight});
+      Renderer renderer(TerminalTraits{.utf8 = true, .colours = kind});
       std::string bytes;
       renderer.Update(screen, bytes);  // set up; the cursor is left at the top-left
       screen.SetColor(c.foreground, c.background, 0);
       screen.WriteText("x");
       bytes.clear();
       renderer.Update(screen, bytes);
-      EXPECT_EQ(bytes, std::string(eight ? c.eight : c.sixteen) + "x");
+      const std::string_view want[] = {c.sixteen, c.eight, c.nearest256, c.direct};
+      EXPECT_EQ(bytes, std::string(want[static_cast<std::size_t>(kind)]) + "x");
     }
   }
 }
 
-TEST_F(LeanUpdates, OneColourChangeForTextInOneColour) {
-  (void)Update();
-  screen.SetColor(14, 6, 6);
-  screen.ClearScreen();
-  for (int row = 0; row < 3; ++row) {
-    screen.Locate(row + 2, 5);
-    screen.WriteText("Fixed expense");
+// The clear in yellow on brown takes the yellow along, in whatever form the
+// terminal takes its colours, so the text needs no colour change of its own.
+TEST(RendererColours, OneColourChangeForTextInOneColour) {
+  struct Case {
+    TerminalTraits traits;
+    std::string_view sgr;
+  };
+  const Case cases[] = {
+      {{}, "\x1b[93;43m"},
+      {kErasesInColour, "\x1b[93;43m"},
+      {{.colours = ColourKind::kNearest256}, "\x1b[38;5;227;48;5;130m"},
+      {{.colours = ColourKind::kNearest256, .colourErase = true}, "\x1b[38;5;227;48;5;130m"},
+      {{.colours = ColourKind::kDirect, .colourErase = true}, "\x1b[38;2;255;255;85;48;2;170;85;0m"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.sgr)));
+    Screen screen;
+    Renderer renderer(c.traits);
+    std::string bytes;
+    renderer.Update(screen, bytes);
+    screen.SetColor(14, 6, 6);
+    screen.ClearScreen();
+    for (int row = 0; row < 3; ++row) {
+      screen.Locate(row + 2, 5);
+      screen.WriteText("Fixed expense");
+    }
+    bytes.clear();
+    renderer.Update(screen, bytes);
+    EXPECT_NE(bytes.find(c.sgr), std::string::npos);
+    EXPECT_EQ(bytes.find('m'), bytes.rfind('m'));
   }
-  const std::string bytes = Update();
-  EXPECT_EQ(bytes.find("\x1b[93;43m"), bytes.rfind("\x1b[93;43m"));
-  EXPECT_EQ(bytes.find('m'), bytes.rfind('m'));
 }
 
 TEST_F(LeanUpdates, ClearInDefaultColoursErases) {
@@ -445,7 +507,10 @@ TEST(RendererCursor, PastTheEndStandsInColumn80) {
 
 // --- Handing the terminal back ------------------------------------------------------
 
-TEST(RendererRestore, CursorGoesBelowWhatWasDrawn) {
+// The shell's line goes on the row after the last that holds text, or
+// where the console's cursor stands when no row does; from there down the
+// terminal is erased in its own colours.
+TEST(RendererRestore, TheShellsLineComesRightAfterTheText) {
   struct Case {
     const char* name;
     TerminalSize size;
@@ -457,13 +522,14 @@ TEST(RendererRestore, CursorGoesBelowWhatWasDrawn) {
       {"cleared: where the console's cursor stands", {25, 80}, 1, 0, "\x1b[H"},
       {"cleared, the cursor lower down", {25, 80}, 7, 0, "\x1b[7H"},
       {"text below the cursor", {25, 80}, 5, 10, "\x1b[11H"},
-      {"cursor below the text", {25, 80}, 12, 3, "\x1b[13H"},
+      {"cursor below the text", {25, 80}, 12, 3, "\x1b[4H"},
       {"text on the row above the last", {25, 80}, 1, 24, "\x1b[25H"},
       {"text on the last row", {25, 80}, 1, 25, "\x1b[25H\r\n"},
-      {"taller terminal", {30, 80}, 25, 3, "\x1b[26H"},
+      {"taller terminal", {30, 80}, 25, 3, "\x1b[4H"},
+      {"taller terminal, text on row 25", {40, 120}, 1, 25, "\x1b[26H"},
       {"24 rows, text on row 24", {24, 80}, 1, 24, "\x1b[24H\r\n"},
       {"24 rows, text on unseen row 25", {24, 80}, 1, 25, "\x1b[H"},
-      {"24 rows, the cursor on row 25", {24, 80}, 25, 3, "\x1b[24H\r\n"},
+      {"24 rows, the cursor on row 25: the window shows rows 2 to 25", {24, 80}, 25, 3, "\x1b[3H"},
       {"notice", {10, 40}, 20, 0, "\x1b[4H"},
   };
   for (const Case& c : cases) {
@@ -478,41 +544,115 @@ TEST(RendererRestore, CursorGoesBelowWhatWasDrawn) {
     screen.Locate(c.cursorRow, 1);
     std::string bytes;
     renderer.Update(screen, bytes);
-    EXPECT_EQ(renderer.RestoreSequence(),
-              "\x1b[m\x1b[r\x1b[?7h\x1b>" + std::string(c.position) + "\x1b[0 q\x1b[?25h");
+    EXPECT_EQ(renderer.RestoreSequence(), "\x1b[m\x1b[r" + std::string(c.position) +
+                                              "\x1b[J\x1b[0 q\x1b[?2004l\x1b>\x1b[?7h\x1b[?25h");
   }
 }
 
-TEST(RendererRestore, BrownBlanksCountAsDrawn) {
-  Screen screen;
-  Renderer renderer(TerminalTraits{});
-  screen.SetColor(14, 6, 6);
-  screen.ClearScreen();
-  std::string bytes;
-  renderer.Update(screen, bytes);
-  EXPECT_NE(renderer.RestoreSequence().find("\x1b[25H\r\n"), std::string::npos);
+// Blank cells are no text, whatever their colour: after a clear in yellow on
+// brown and a line of text on row 13, the shell's line is row 14, and from
+// there down the terminal shows its own colours, at any size; the rows above
+// keep what was drawn.
+TEST(RendererRestore, BlanksInColourAreNoText) {
+  for (const TerminalSize size : {TerminalSize{25, 80}, TerminalSize{40, 120}}) {
+    SCOPED_TRACE(std::to_string(size.rows) + "x" + std::to_string(size.columns));
+    Screen screen;
+    Renderer renderer(kErasesInColour, size);
+    VtermDisplay display(size.rows, size.columns, false, true);
+    screen.SetColor(14, 6, 6);
+    screen.ClearScreen();
+    screen.Locate(13, 1);
+    screen.WriteText("Hit any key to return to system");
+    screen.Locate(14, 1);
+    std::string bytes;
+    renderer.Update(screen, bytes);
+    display.Feed(bytes);
+    const std::string restore = renderer.RestoreSequence();
+    EXPECT_NE(restore.find("\x1b[14H\x1b[J"), std::string::npos) << ::testing::PrintToString(restore);
+    display.Feed(restore);
+    EXPECT_EQ(display.cursorRow(), 14);
+    EXPECT_EQ(display.cursorColumn(), 1);
+    EXPECT_EQ(display.At(13, 1).bg, 3) << "the rows above keep their colours";
+    EXPECT_EQ(display.At(1, size.columns).bg, 3);
+    for (int row = 14; row <= size.rows; ++row) {
+      for (int column = 1; column <= size.columns; ++column) {
+        ASSERT_EQ(display.At(row, column).bg, -1) << row << "," << column;
+      }
+    }
+  }
 }
-
 
 // --- Terminal modes --------------------------------------------------------------
 
-// Every full draw turns the keypad's application mode on (a stop gives the
-// terminal back with it off); the restore turns it off.
-TEST(RendererModes, KeypadModeOnWithEveryFullDrawOffInTheRestore) {
+// Every full draw (the first, a repaint after a stop, the notice) sets each
+// held mode and forces insert and origin mode off; the restore undoes each
+// held mode, and has nothing for those forced off.
+TEST(RendererModes, EveryModeSetWithEveryFullDrawAndEachHeldOneUndone) {
   Screen screen;
   Renderer renderer(TerminalTraits{});
-  std::string bytes;
-  renderer.Update(screen, bytes);
-  EXPECT_NE(bytes.find("\x1b="), std::string::npos) << "first update";
+  std::vector<std::string> draws(3);
+  renderer.Update(screen, draws[0]);
   renderer.Invalidate();  // as after a stop and continue
-  bytes.clear();
-  renderer.Update(screen, bytes);
-  EXPECT_NE(bytes.find("\x1b="), std::string::npos) << "repaint";
+  renderer.Update(screen, draws[1]);
   renderer.Resize({10, 40});
-  bytes.clear();
-  renderer.Update(screen, bytes);
-  EXPECT_NE(bytes.find("\x1b="), std::string::npos) << "notice";
-  EXPECT_NE(renderer.RestoreSequence().find("\x1b>"), std::string::npos);
+  renderer.Update(screen, draws[2]);
+  const std::string restore = renderer.RestoreSequence();
+  struct Expected {
+    std::string_view set;
+    std::string_view undo;  // empty: forced off, nothing to undo
+  };
+  constexpr Expected kModes[] = {
+      {"\x1b[?25l", "\x1b[?25h"}, {"\x1b[?7l", "\x1b[?7h"}, {"\x1b=", "\x1b>"}, {"\x1b[?2004h", "\x1b[?2004l"},
+      {"\x1b[4l", ""},           {"\x1b[?6l", ""},
+  };
+  ASSERT_EQ(std::size(kModes), kTerminalModes.size());
+  for (const Expected& mode : kModes) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(mode.set)));
+    for (const std::string& draw : draws) EXPECT_NE(draw.find(mode.set), std::string::npos);
+    if (!mode.undo.empty()) {
+      EXPECT_NE(restore.find(mode.undo), std::string::npos);
+    }
+  }
+  for (const TerminalMode& mode : kTerminalModes) {
+    SCOPED_TRACE(mode.what);
+    if (mode.kind == ModeKind::kHeld) {
+      EXPECT_NE(restore.find(mode.undo), std::string::npos);
+    } else {
+      EXPECT_EQ(restore.find(mode.set), std::string::npos);
+    }
+  }
+  EXPECT_EQ(restore.find("\x1b[4h"), std::string::npos);
+  EXPECT_EQ(restore.find("\x1b[?6h"), std::string::npos);
+}
+
+// A terminal left in insert mode or origin mode by an earlier program shows
+// the screen as it is after the first draw, and after a repaint.
+TEST(RendererModes, ModesLeftOnByAnEarlierProgramDoNoHarm) {
+  for (const std::string_view left : {"\x1b[4h", "\x1b[?6h", "\x1b[3;20r\x1b[?6h\x1b[4h"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(left)));
+    Screen screen;
+    for (int row = 1; row <= kRows; ++row) {
+      screen.Locate(row, 1);
+      screen.WriteText("Row " + std::to_string(row) + std::string(70, row % 2 == 0 ? '-' : ' ') + "|");
+    }
+    screen.Locate(4, 7);
+    screen.ShowCursor(CursorShape::kNormal);
+    Renderer renderer(TerminalTraits{});
+    VtermDisplay display(25, 80);
+    display.Feed(std::string(left) + "\x1b[5;10Hsome text");
+    std::string bytes;
+    renderer.Update(screen, bytes);
+    display.Feed(bytes);
+    ASSERT_TRUE(Shows(display, screen, TerminalTraits{}, kRows)) << "first draw";
+    display.Feed(left);  // left on again meanwhile, as by a program run during a stop
+    renderer.Invalidate();
+    screen.Locate(6, 3);
+    screen.WriteText("more");
+    bytes.clear();
+    renderer.Update(screen, bytes);
+    display.Feed(bytes);
+    ASSERT_TRUE(Shows(display, screen, TerminalTraits{}, kRows)) << "repaint";
+  }
 }
 
 // DECSCUSR elsewhere; the Linux console's ESC [ ? N c there (2 underline,
@@ -525,7 +665,9 @@ TEST(RendererModes, CursorShapesInTheTerminalsOwnSequence) {
   };
   const Case cases[] = {
       {"xterm", {}, "\x1b[3 q", "\x1b[1 q", "\x1b[0 q", "c"},
-      {"Linux console", {.utf8 = true, .eightColours = true, .colourErase = true, .linuxCursor = true}, "\x1b[?2c",
+      {"Linux console",
+       {.colours = ColourKind::kEight, .colourErase = true, .cursor = CursorCodes::kLinuxConsole},
+       "\x1b[?2c",
        "\x1b[?4c", "\x1b[?0c", " q"},
   };
   for (const Case& c : cases) {
@@ -541,7 +683,8 @@ TEST(RendererModes, CursorShapesInTheTerminalsOwnSequence) {
     renderer.Update(screen, bytes);
     EXPECT_EQ(bytes, c.insert);
     const std::string restore = renderer.RestoreSequence();
-    EXPECT_TRUE(restore.ends_with(std::string(c.standard) + "\x1b[?25h")) << ::testing::PrintToString(restore);
+    EXPECT_NE(restore.find(c.standard), std::string::npos) << ::testing::PrintToString(restore);
+    EXPECT_TRUE(restore.ends_with("\x1b[?25h")) << ::testing::PrintToString(restore);
     EXPECT_EQ(restore.find(c.foreign), std::string::npos);
   }
 }

@@ -36,19 +36,72 @@ TEST(TerminalTraits, Utf8FromTheLocaleVariables) {
   for (const Case& c : cases) EXPECT_EQ(TraitsFor(c.environment).utf8, c.utf8) << c.name;
 }
 
-TEST(TerminalTraits, EightColoursOnlyOnTheLinuxConsole) {
+// How the PC's colours are sent: direct colour where COLORTERM says the
+// terminal takes it or its family is known to; the nearest of 256 for
+// "-256color" names and plain xterm; the terminal's own sixteen elsewhere;
+// the Linux console, vt100 and ansi keep their own whatever COLORTERM says.
+TEST(TerminalTraits, ColoursByFamilyVariantAndColorterm) {
+  using enum ColourKind;
   struct Case {
-    const char* term;  // null: TERM not set
-    bool eight;
+    const char* name;
+    Environment environment;
+    ColourKind colours;
   };
   const Case cases[] = {
-      {"linux", true}, {"linux-c", true}, {"xterm-256color", false}, {"screen", false},
-      {"tmux-256color", false}, {"", false}, {nullptr, false},
+      {"xterm-256color", {{"TERM", "xterm-256color"}}, kNearest256},
+      {"plain xterm", {{"TERM", "xterm"}}, kNearest256},
+      {"tmux-256color", {{"TERM", "tmux-256color"}}, kNearest256},
+      {"screen-256color", {{"TERM", "screen-256color"}}, kNearest256},
+      {"an unknown -256color name", {{"TERM", "st-256color"}}, kNearest256},
+      {"xterm-256color, COLORTERM=truecolor", {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}}, kDirect},
+      {"tmux-256color, COLORTERM=24bit", {{"TERM", "tmux-256color"}, {"COLORTERM", "24bit"}}, kDirect},
+      {"unknown name, COLORTERM=truecolor", {{"TERM", "ghostty"}, {"COLORTERM", "truecolor"}}, kDirect},
+      {"kitty", {{"TERM", "xterm-kitty"}}, kDirect},
+      {"foot", {{"TERM", "foot"}}, kDirect},
+      {"VTE", {{"TERM", "vte-256color"}}, kDirect},
+      {"a -direct name", {{"TERM", "xterm-direct"}}, kDirect},
+      {"xterm naming fewer colours", {{"TERM", "xterm-16color"}}, kSixteen},
+      {"COLORTERM of another kind", {{"TERM", "xterm-256color"}, {"COLORTERM", "yes"}}, kNearest256},
+      {"tmux", {{"TERM", "tmux"}}, kSixteen},
+      {"rxvt-unicode, 88 colours", {{"TERM", "rxvt-unicode"}}, kSixteen},
+      {"screen", {{"TERM", "screen"}}, kSixteen},
+      {"GNU screen, COLORTERM from outside", {{"TERM", "screen"}, {"COLORTERM", "truecolor"}}, kSixteen},
+      {"unknown name", {{"TERM", "vt220"}}, kSixteen},
+      {"TERM not set", {{"COLORTERM", "truecolor"}}, kSixteen},
+      {"vt100, COLORTERM set", {{"TERM", "vt100"}, {"COLORTERM", "truecolor"}}, kSixteen},
+      {"ansi, COLORTERM set", {{"TERM", "ansi"}, {"COLORTERM", "truecolor"}}, kSixteen},
+      {"Linux console", {{"TERM", "linux"}}, kEight},
+      {"Linux console, COLORTERM set", {{"TERM", "linux"}, {"COLORTERM", "truecolor"}}, kEight},
+      {"Linux console variant", {{"TERM", "linux-16color"}}, kEight},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TraitsFor(c.environment).colours, c.colours) << c.name;
+}
+
+// Every trait of a family comes from its one row: the Linux console's
+// variants ("linux-c", "linux.c") all get its colour erase, its eight
+// colours and its cursor shapes.
+TEST(TerminalTraits, EveryTraitOfAFamilyTogether) {
+  struct Case {
+    const char* term;
+    ColourKind colours;
+    bool colourErase;
+    CursorCodes cursor;
+  };
+  const Case cases[] = {
+      {"linux", ColourKind::kEight, true, CursorCodes::kLinuxConsole},
+      {"linux-c", ColourKind::kEight, true, CursorCodes::kLinuxConsole},
+      {"linux.c", ColourKind::kEight, true, CursorCodes::kLinuxConsole},
+      {"linuxish", ColourKind::kSixteen, false, CursorCodes::kDecscusr},  // not of the family
+      {"xterm-256color", ColourKind::kNearest256, true, CursorCodes::kDecscusr},
+      {"xterm-kitty", ColourKind::kDirect, true, CursorCodes::kDecscusr},
+      {"vt100", ColourKind::kSixteen, false, CursorCodes::kDecscusr},
   };
   for (const Case& c : cases) {
-    Environment environment;
-    if (c.term != nullptr) environment["TERM"] = c.term;
-    EXPECT_EQ(TraitsFor(environment).eightColours, c.eight) << (c.term != nullptr ? c.term : "(unset)");
+    SCOPED_TRACE(c.term);
+    const TerminalTraits traits = TraitsFor({{"TERM", c.term}});
+    EXPECT_EQ(traits.colours, c.colours);
+    EXPECT_EQ(traits.colourErase, c.colourErase);
+    EXPECT_EQ(traits.cursor, c.cursor);
   }
 }
 
@@ -79,13 +132,6 @@ TEST(TerminalTraits, ErasesInColourWhereTheTerminalIsKnownToDoIt) {
       {"TERM not set", {{"COLORTERM", "24bit"}}, false},
   };
   for (const Case& c : cases) EXPECT_EQ(TraitsFor(c.environment).colourErase, c.colourErase) << c.name;
-}
-
-TEST(TerminalTraits, LinuxCursorShapesOnlyOnTheLinuxConsole) {
-  for (const char* term : {"linux", "linux-16color", "xterm-256color", "tmux-256color", "vt100"}) {
-    const bool linux = std::string_view(term).starts_with("linux");
-    EXPECT_EQ(TraitsFor({{"TERM", term}}).linuxCursor, linux) << term;
-  }
 }
 
 TEST(TerminalTraits, NoControlSequencesOnlyForADumbTerminal) {

@@ -104,7 +104,9 @@ bool SameModes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag && a.c_cflag == b.c_cflag;
 }
 
-constexpr std::string_view kRestoreTail = "\x1b[0 q\x1b[?25h";
+// The cursor's default shape, then bracketed paste, keypad mode, autowrap
+// and the cursor put back.
+constexpr std::string_view kRestoreTail = "\x1b[0 q\x1b[?2004l\x1b>\x1b[?7h\x1b[?25h";
 
 Screen ScreenWithText() {
   Screen screen;
@@ -187,7 +189,7 @@ TEST(TtyHost, DrawsTheScreenAndRestoresAtTheEnd) {
   testing::VtermDisplay display(25, 80, false, true);  // xterm erases in colour
   display.Feed(drawn);
   EXPECT_EQ(display.At(3, 10).ch, U'M');
-  EXPECT_EQ(display.At(25, 80).bg, 3) << "brown";
+  EXPECT_EQ(display.At(25, 80).bg, 130) << "brown, the nearest of 256 colours";
 
   host.Present(screen);
   EXPECT_EQ(pty.Output(), "") << "nothing changed, nothing sent";
@@ -349,7 +351,7 @@ TEST(TtyHostSignals, FatalSignalRestoresAndEndsWithThatSignal) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
     EXPECT_EQ(WTERMSIG(status), signal);
     EXPECT_TRUE(output.ends_with(kRestoreTail));
-    EXPECT_NE(output.find("\x1b[m\x1b[r\x1b[?7h\x1b>\x1b[25H\r\n"), std::string::npos) << "below the brown screen";
+    EXPECT_NE(output.find("\x1b[m\x1b[r\x1b[4H\x1b[J"), std::string::npos) << "right after the text on row 3";
     EXPECT_TRUE(SameModes(pty.Modes(), found));
   }
 }

@@ -17,10 +17,14 @@
 
 namespace kestrova::testing {
 
+// A direct colour as DisplayCell holds it, apart from every palette index.
+constexpr int Rgb(int red, int green, int blue) { return 0x1000000 | red << 16 | green << 8 | blue; }
+
 struct DisplayCell {
   std::uint32_t ch = 0;  // 0 for a cell never written
   int width = 1;
-  int fg = -1;  // -1: default; else the colour index 0 to 15
+  // -1: default; 0 to 255: a palette index; Rgb(r, g, b) for a direct colour.
+  int fg = -1;
   int bg = -1;
   bool bold = false;
   bool blink = false;
@@ -92,7 +96,7 @@ class VtermDisplay {
   static int ColourIndex(const VTermColor& colour, bool foreground) {
     if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) return -1;
     if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx;
-    return -2;  // an RGB colour: never sent
+    return Rgb(colour.rgb.red, colour.rgb.green, colour.rgb.blue);
   }
 
   struct Pen {

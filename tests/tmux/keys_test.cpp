@@ -1,5 +1,6 @@
 // Keys as tmux delivers them to the real program: the numeric keypad, a
-// cursor key whose bytes arrive apart, a paste whose end never comes.
+// cursor key whose bytes arrive apart, a paste, and a paste whose end never
+// comes.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -91,6 +92,19 @@ TEST(Keys, APasteWithoutItsEndEndsWhenInputPauses) {
   tmux.SendKeys({"BSpace"});
   tmux.SendText("3");
   EXPECT_TRUE(tmux.WaitForTextAt(4, kAnswerColumn, "13 ")) << tmux.Capture();
+}
+
+// A block pasted while the program runs: tmux frames it because the program
+// asks for bracketed paste, so the Left arrow's bytes inside it type nothing;
+// unframed they would move the cursor back over the 2 and the 3 would
+// replace it. After the program tmux pastes plain text again.
+TEST(Keys, APasteIsFramedSoNothingInsideItActsAsAKey) {
+  TmuxSession tmux(Worksheet());
+  ASSERT_TRUE(tmux.started());
+  PassColourQuestion(tmux);
+  tmux.Tmux({"set-buffer", "12\x1b[D3"});
+  tmux.Tmux({"paste-buffer", "-p"});
+  EXPECT_TRUE(tmux.WaitForTextAt(4, kAnswerColumn, "123 ")) << tmux.Capture();
 }
 
 }  // namespace
