@@ -5,6 +5,7 @@
 // the Linux console's own cursor shapes.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 #include <sys/resource.h>
 
 #include <fstream>
@@ -28,7 +29,10 @@ std::string ReadFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string TempPath(const std::string& name) { return ::testing::TempDir() + "environment_" + name; }
+// Unique to this process: two runs of the suite at once never meet.
+std::string TempPath(const std::string& name) {
+  return ::testing::TempDir() + "environment_" + std::to_string(::getpid()) + "_" + name;
+}
 
 // kestrova started by `sh -c script`, where the script names it "$0"; the
 // shell's own standard streams are the terminal.

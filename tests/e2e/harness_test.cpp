@@ -2,6 +2,7 @@
 // that a failing end-to-end test points at the program and not at the harness.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -124,8 +125,8 @@ TEST(Harness, RedirectsStandardInputAndOutput) {
   EXPECT_EQ(term.Output(), "HELLO\n");
   EXPECT_EQ(term.Row(1).substr(0, 15), "on the terminal");
 
-  const std::string inputFile = ::testing::TempDir() + "harness_input.txt";
-  const std::string outputFile = ::testing::TempDir() + "harness_output.txt";
+  const std::string inputFile = ::testing::TempDir() + "harness_input_" + std::to_string(::getpid()) + ".txt";
+  const std::string outputFile = ::testing::TempDir() + "harness_output_" + std::to_string(::getpid()) + ".txt";
   std::ofstream(inputFile) << "from a file\n";
   LaunchOptions files = Shell("cat");
   files.input = Stream::kFile;

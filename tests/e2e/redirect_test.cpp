@@ -2,6 +2,7 @@
 // stays on the terminal, and both redirected.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -81,7 +82,7 @@ TEST(Redirect, FatalReportGoesToRedirectedOutputWithoutAPause) {
 }
 
 TEST(Redirect, InputEndingInsideALineIsReported) {
-  const std::string inputFile = ::testing::TempDir() + "e2e_partial_answer.txt";
+  const std::string inputFile = ::testing::TempDir() + "e2e_partial_answer_" + std::to_string(::getpid()) + ".txt";
   std::ofstream(inputFile) << "hel";
   LaunchOptions options = Demo("answer");
   options.input = Stream::kFile;
