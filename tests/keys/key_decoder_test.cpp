@@ -453,6 +453,8 @@ TEST(KeyDecoder, MapsLatin1ToCodePage437) {
 TEST(KeyDecoder, TypesABracketedPaste) {
   ExpectDecodes({
       {"\x1b[200~12,5\r\x1b[201~", {Ch('1'), Ch('2'), Ch(','), Ch('5'), Ch(13)}},
+      // a paste that begins with LF after one that ended with CR: two line ends
+      {"\x1b[200~a\r\x1b[201~\x1b[200~\nb\x1b[201~", {Ch('a'), Ch(13), Ch(13), Ch('b')}},
       {"\x1b[200~a\r\nb\nc\r\rd\x1b[201~",
        {Ch('a'), Ch(13), Ch('b'), Ch(13), Ch('c'), Ch(13), Ch(13), Ch('d')}},
       // only characters, Tab and Enter are typed; the rest is dropped
