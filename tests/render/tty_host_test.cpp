@@ -447,6 +447,39 @@ TEST(TtyHostSignals, AnEndingSignalWaitsForAFullPipeAndLosesNoOutput) {
   EXPECT_TRUE(got == lines.substr(0, got.size())) << "in order, none twice";
 }
 
+// A write to a pipe never waits with the signals held off: a reader that
+// never reads does not keep an ending signal from ending the program.
+TEST(TtyHostSignals, AnEndingSignalEndsTheRunThoughThePipesReaderNeverReads) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipeEnds[0]);
+    TtyHost host(TtyHostOptions{pty.slave(), pipeEnds[1], Utf8Environment, true});
+    const std::string block(4096, 'x');
+    for (;;) host.WriteStdout(block);  // the pipe fills, and then the pending output
+  }
+  ::close(pipeEnds[1]);
+  ::usleep(300 * 1000);  // long enough to fill both
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  pid_t ended = 0;
+  for (int waited = 0; (ended = ::waitpid(pid, &status, WNOHANG)) == 0 && waited < 3000; waited += 10) {
+    ::usleep(10 * 1000);
+  }
+  if (ended == 0) {
+    ::kill(pid, SIGKILL);
+    WaitFor(pid);
+    ::close(pipeEnds[0]);
+    FAIL() << "still running three seconds after SIGTERM";
+  }
+  ::close(pipeEnds[0]);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+}
+
 TEST(TtyHostSignals, StopRestoresAndContinueRepaints) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
