@@ -86,6 +86,10 @@ TEST(Cp437, KnownGlyphsAndLookAlikes) {
       {0x99, U'\u00D6', 'O'}, {0x9A, U'\u00DC', 'U'}, {0xA0, U'\u00E1', 'a'}, {0xA1, U'\u00ED', 'i'},
       {0xA2, U'\u00F3', 'o'}, {0xA3, U'\u00FA', 'u'}, {0xA4, U'\u00F1', 'n'}, {0xA5, U'\u00D1', 'N'},
       {0xFD, U'\u00B2', '2'},
+      // the signs after the accented letters
+      {0xA6, U'\u00AA', 'a'}, {0xA7, U'\u00BA', 'o'}, {0xA8, U'\u00BF', '?'}, {0xA9, U'\u2310', '-'},
+      {0xAA, U'\u00AC', '-'}, {0xAB, U'\u00BD', '/'}, {0xAC, U'\u00BC', '/'}, {0xAD, U'\u00A1', '!'},
+      {0xAE, U'\u00AB', '<'}, {0xAF, U'\u00BB', '>'},
       // the arrows and triangles point the way their look-alikes do
       {0x10, U'\u25BA', '>'}, {0x11, U'\u25C4', '<'}, {0x12, U'\u2195', '|'}, {0x17, U'\u21A8', '|'},
       {0x18, U'\u2191', '^'}, {0x19, U'\u2193', 'v'}, {0x1A, U'\u2192', '>'}, {0x1D, U'\u2194', '-'},
