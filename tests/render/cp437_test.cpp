@@ -90,6 +90,12 @@ TEST(Cp437, KnownGlyphsAndLookAlikes) {
       {0xA6, U'\u00AA', 'a'}, {0xA7, U'\u00BA', 'o'}, {0xA8, U'\u00BF', '?'}, {0xA9, U'\u2310', '-'},
       {0xAA, U'\u00AC', '-'}, {0xAB, U'\u00BD', '/'}, {0xAC, U'\u00BC', '/'}, {0xAD, U'\u00A1', '!'},
       {0xAE, U'\u00AB', '<'}, {0xAF, U'\u00BB', '>'},
+      // the symbols of the control codes: round ones 'o', filled ones '#', the rest '*' or their likeness
+      {0x02, U'\u263B', 'o'}, {0x04, U'\u2666', '*'}, {0x05, U'\u2663', '*'}, {0x06, U'\u2660', '*'},
+      {0x07, U'\u2022', '*'}, {0x08, U'\u25D8', '#'}, {0x09, U'\u25CB', 'o'}, {0x0A, U'\u25D9', '#'},
+      {0x0B, U'\u2642', '*'}, {0x0C, U'\u2640', '*'}, {0x0D, U'\u266A', '*'}, {0x0E, U'\u266B', '*'},
+      {0x0F, U'\u263C', '*'}, {0x13, U'\u203C', '!'}, {0x14, U'\u00B6', 'P'}, {0x15, U'\u00A7', 'S'},
+      {0x16, U'\u25AC', '-'}, {0x1C, U'\u221F', 'L'},
       // the arrows and triangles point the way their look-alikes do
       {0x10, U'\u25BA', '>'}, {0x11, U'\u25C4', '<'}, {0x12, U'\u2195', '|'}, {0x17, U'\u21A8', '|'},
       {0x18, U'\u2191', '^'}, {0x19, U'\u2193', 'v'}, {0x1A, U'\u2192', '>'}, {0x1D, U'\u2194', '-'},
