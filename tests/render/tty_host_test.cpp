@@ -322,6 +322,28 @@ void WaitForKeyQ(TtyHost& host) {
   }
 }
 
+void CountSignal(int) {}
+
+// The host's handlers go with the host: each signal is handled as before.
+TEST(TtyHostSignals, EverySignalIsHandledAsBeforeOnceTheHostIsGone) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  const int signals[] = {SIGTERM, SIGHUP, SIGINT, SIGUSR1, SIGTSTP, SIGCONT, SIGWINCH};
+  struct sigaction own {};
+  own.sa_handler = CountSignal;
+  sigemptyset(&own.sa_mask);
+  struct sigaction saved[std::size(signals)];
+  for (std::size_t i = 0; i < std::size(signals); ++i) {
+    ASSERT_EQ(sigaction(signals[i], &own, &saved[i]), 0);
+  }
+  { TtyHost host(OnPty(pty, true)); }
+  for (std::size_t i = 0; i < std::size(signals); ++i) {
+    struct sigaction now {};
+    sigaction(signals[i], &saved[i], &now);
+    EXPECT_EQ(now.sa_handler, &CountSignal) << strsignal(signals[i]);
+  }
+}
+
 // Every signal whose default action ends the process, the real-time ones too.
 TEST(TtyHostSignals, FatalSignalRestoresAndEndsWithThatSignal) {
   const std::vector<int> signals = {
