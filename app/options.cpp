@@ -1,6 +1,6 @@
 #include "app/options.h"
 
-#include "console/host/tty_host.h"
+#include "app/endings.h"
 
 #include <getopt.h>
 #include <unistd.h>
@@ -14,8 +14,6 @@
 
 namespace kestrova::app {
 namespace {
-
-constexpr int kRefused = 2;
 
 // The options, for getopt_long: each long one with its short letter.
 constexpr std::array<option, 3> kLongOptions = {{
@@ -43,28 +41,12 @@ constexpr std::string_view kUsage =
 
 constexpr std::string_view kVersion = "kestrova " KESTROVA_VERSION "\n";
 
-// Writes all of `text`; on a failure, errno tells why.
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 int Print(std::string_view text) {
-  if (WriteAll(STDOUT_FILENO, text)) return 0;
-  const std::string report = std::string(console::host::kCannotWriteOutput) + std::strerror(errno) + "\n";
-  (void)WriteAll(STDERR_FILENO, report);
-  return console::host::kExitOutputFailed;
+  if (WriteAll(STDOUT_FILENO, text)) return console::RuleOf(console::Ending::kNormal).status;
+  return EndWith(console::Ending::kOutputFailed, std::strerror(errno));
 }
 
-int Refuse(const std::string& complaint) {
-  (void)WriteAll(STDERR_FILENO, "kestrova: " + complaint + "\nTry 'kestrova --help'.\n");
-  return kRefused;
-}
+int Refuse(const std::string& complaint) { return EndWith(console::Ending::kRefusedCommandLine, complaint); }
 
 // The long option whose short letter is `letter`; null for none (and for 0).
 const option* LongOptionWith(int letter) {

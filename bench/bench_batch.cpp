@@ -6,17 +6,23 @@
 //
 // The program writes twenty times the bytes of that lower bound (every
 // panel and prompt), so a second lower bound also writes blanks after each
-// line until its output is as long as the program's: the cost of the bytes
-// themselves.
+// line until its output is exactly as long as the program's: the cost of the
+// bytes themselves, and the bound the program is held to.
 //
 // The three run in turn, round after round; the medians of their CPU times
-// (user + system) give the ratios and the cost per analysis.
+// (user + system) give the ratios and the cost per analysis. Every run
+// writes a file of its own, made new by the run and removed after it: a
+// file written again would charge the dropping of its old pages to the run
+// that truncates it.
 //
-// With --instructions N, both also run once over N analyses under valgrind's
-// callgrind, whose instruction counts repeat exactly even on a busy machine.
+// With --instructions N, the program and the padded bound also run under
+// valgrind's callgrind over one analysis and over N, whose instruction counts
+// repeat exactly even on a busy machine; the difference divided by N - 1 is
+// the cost of each analysis past the first, start-up left out.
 //
 // Usage: bench_batch [--analyses N] [--rounds R] [--program PATH] [--instructions N]
-//        bench_batch --lower-bound [BLANKS PER LINE] < answers > output
+//        bench_batch --lower-bound [BLANKS PER LINE [LINES WITH ONE MORE]] < answers > output
+//        bench_batch --answers N > answers    (the file of N analyses, for a profiler)
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -69,6 +75,14 @@ class ChunkWriter {
 constexpr std::size_t kMostBlanks = 4096;
 const std::string kBlanks(kMostBlanks, ' ');
 
+// The blanks written after each line: `blanks`, and one more after each of
+// the first `extra` lines, so that any length can be reached exactly.
+struct Padding {
+  std::size_t blanks = 0;
+  std::uint64_t extra = 0;
+  std::size_t Next() { return extra > 0 ? (--extra, blanks + 1) : blanks; }
+};
+
 void EchoLine(std::string_view line, std::size_t blanks, ChunkWriter& out) {
   float value = 0;
   std::from_chars(line.data(), line.data() + line.size(), value);
@@ -80,7 +94,7 @@ void EchoLine(std::string_view line, std::size_t blanks, ChunkWriter& out) {
   out.Put("\r\n");
 }
 
-int LowerBound(std::size_t blanks) {
+int LowerBound(Padding padding) {
   static std::array<char, kChunk + 256> input{};
   static ChunkWriter out;
   std::size_t kept = 0;  // the start of a line not ended yet
@@ -90,12 +104,12 @@ int LowerBound(std::size_t blanks) {
     const std::string_view ready(input.data(), kept + static_cast<std::size_t>(count));
     std::size_t start = 0;
     for (std::size_t end; (end = ready.find('\n', start)) != std::string_view::npos; start = end + 1) {
-      EchoLine(ready.substr(start, end - start), blanks, out);
+      EchoLine(ready.substr(start, end - start), padding.Next(), out);
     }
     kept = ready.size() - start;
     std::memmove(input.data(), input.data() + start, kept);
   }
-  if (kept > 0) EchoLine({input.data(), kept}, blanks, out);
+  if (kept > 0) EchoLine({input.data(), kept}, padding.Next(), out);
   out.Flush();
   return 0;
 }
@@ -170,12 +184,15 @@ double Now() {
   std::exit(1);
 }
 
+// Runs `argv` with `output` as a new file (any old one is removed first,
+// outside the run's own time).
 Run Execute(const std::vector<std::string>& argv, const std::string& input, const std::string& output,
             const std::string& errors = "") {
+  std::remove(output.c_str());
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
   if (!errors.empty()) {
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   }
@@ -268,6 +285,26 @@ double Instructions(const std::vector<std::string>& argv, const std::string& inp
   return instructions;
 }
 
+std::string SelfPath();
+
+// The lower bound padded to write exactly as many bytes as `program` writes
+// for `answers`, which hold `analyses` analyses.
+std::vector<std::string> PaddedBound(const std::vector<std::string>& program, const std::string& answers,
+                                     const std::string& dir, int analyses) {
+  const std::string programOut = dir + "/sizing.program";
+  const std::string boundOut = dir + "/sizing.bound";
+  Execute(program, answers, programOut);
+  Execute({SelfPath(), "--lower-bound"}, answers, boundOut);
+  const std::uint64_t wanted = Fingerprint(programOut).first;
+  const std::uint64_t bare = Fingerprint(boundOut).first;
+  std::remove(programOut.c_str());
+  std::remove(boundOut.c_str());
+  if (wanted < bare) Die("the program wrote less than the lower bound");
+  const std::uint64_t lines = static_cast<std::uint64_t>(analyses) * kLinesPerAnalysis;
+  const std::uint64_t missing = wanted - bare;
+  return {SelfPath(), "--lower-bound", std::to_string(missing / lines), std::to_string(missing % lines)};
+}
+
 std::string SelfPath() {
   std::array<char, 4096> path{};
   const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
@@ -279,8 +316,14 @@ std::string SelfPath() {
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::string_view(argv[1]) == "--lower-bound") {
-    const std::size_t blanks = argc > 2 ? static_cast<std::size_t>(std::atol(argv[2])) : 0;
-    return LowerBound(std::min(blanks, kMostBlanks));
+    Padding padding;
+    if (argc > 2) padding.blanks = std::min(static_cast<std::size_t>(std::atol(argv[2])), kMostBlanks - 1);
+    if (argc > 3) padding.extra = static_cast<std::uint64_t>(std::atoll(argv[3]));
+    return LowerBound(padding);
+  }
+  if (argc == 3 && std::string_view(argv[1]) == "--answers") {
+    const std::string file = Answers(std::max(1, std::atoi(argv[2])));
+    return std::fwrite(file.data(), 1, file.size(), stdout) == file.size() ? 0 : 1;
   }
   const Options options = Parse(argc, argv);
 
@@ -294,14 +337,9 @@ int main(int argc, char** argv) {
   const std::string paddedOut = dir + "/padded.out";
   WriteFile(answers, Answers(options.analyses));
 
-  // One run of each first, to learn how many blanks make the outputs equal.
   const std::vector<std::string> program{options.program};
   const std::vector<std::string> bound{SelfPath(), "--lower-bound"};
-  Execute(program, answers, programOut);
-  Execute(bound, answers, boundOut);
-  const std::uint64_t lines = static_cast<std::uint64_t>(options.analyses) * kLinesPerAnalysis;
-  const std::uint64_t missing = Fingerprint(programOut).first - Fingerprint(boundOut).first;
-  const std::vector<std::string> padded{SelfPath(), "--lower-bound", std::to_string(missing / lines)};
+  const std::vector<std::string> padded = PaddedBound(program, answers, dir, options.analyses);
 
   std::vector<double> programCpu, boundCpu, paddedCpu, programWall, boundWall, paddedWall;
   for (int round = 0; round < options.rounds; ++round) {
@@ -322,27 +360,37 @@ int main(int argc, char** argv) {
 
   const double perAnalysis = 1e6 / options.analyses;
   const double cpu = Median(programCpu);
-  std::printf("%d analyses in one answer file, %d rounds in turn, medians of CPU time (user+sys)\n",
+  std::printf("%d analyses in one answer file, %d rounds in turn, each run into a new file; medians of CPU time "
+              "(user+sys)\n",
               options.analyses, options.rounds);
   std::printf("  kestrova:    %8.2f us per analysis (wall %.2f), %llu bytes out, fingerprint %016llx\n",
               cpu * perAnalysis, Median(programWall) * perAnalysis, static_cast<unsigned long long>(outBytes),
               static_cast<unsigned long long>(outHash));
   std::printf("  lower bound: %8.2f us per analysis (wall %.2f), %llu bytes out\n", Median(boundCpu) * perAnalysis,
               Median(boundWall) * perAnalysis, static_cast<unsigned long long>(boundBytes));
-  std::printf("  lower bound writing as many bytes as kestrova: %.2f us per analysis (wall %.2f), %llu bytes out\n",
+  std::printf("  lower bound writing the same number of bytes: %.2f us per analysis (wall %.2f), %llu bytes out\n",
               Median(paddedCpu) * perAnalysis, Median(paddedWall) * perAnalysis,
               static_cast<unsigned long long>(paddedBytes));
-  std::printf("  ratio: %.2fx the lower bound (goal at most 2x); %.2fx the lower bound with as many bytes\n",
-              cpu / Median(boundCpu), cpu / Median(paddedCpu));
+  std::printf("  CPU time: %.2fx the same-bytes bound (goal at most 1.5x); %.2fx the bare lower bound\n",
+              cpu / Median(paddedCpu), cpu / Median(boundCpu));
 
-  if (options.counted > 0) {
-    const std::string few = dir + "/few";
-    WriteFile(few, Answers(options.counted));
-    const double ours = Instructions(program, few, dir);
-    const double least = Instructions(bound, few, dir);
-    std::remove(few.c_str());
-    std::printf("  instructions over %d analyses (callgrind): kestrova %.0f per analysis, lower bound %.0f; %.2fx\n",
-                options.counted, ours / options.counted, least / options.counted, ours / least);
+  if (options.counted > 1) {
+    const std::string one = dir + "/one";
+    const std::string many = dir + "/many";
+    WriteFile(one, Answers(1));
+    WriteFile(many, Answers(options.counted));
+    const double oursOne = Instructions(program, one, dir);
+    const double oursMany = Instructions(program, many, dir);
+    const double boundOne = Instructions(PaddedBound(program, one, dir, 1), one, dir);
+    const double boundMany = Instructions(PaddedBound(program, many, dir, options.counted), many, dir);
+    std::remove(one.c_str());
+    std::remove(many.c_str());
+    const double extra = options.counted - 1;
+    const double ours = (oursMany - oursOne) / extra;
+    const double least = (boundMany - boundOne) / extra;
+    std::printf("  instructions (callgrind) per analysis past the first, %d analyses less 1: kestrova %.0f, the "
+                "same-bytes bound %.0f; %.2fx (goal at most 2x); at one analysis %.0f and %.0f\n",
+                options.counted, ours, least, ours / least, oursOne, boundOne);
   }
   ::rmdir(dir.c_str());
   return 0;

@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -21,11 +22,6 @@ void Console::ClearScreen() {
   screen_.ClearScreen();
 }
 
-void Console::Locate(int row, int column, Where where) {
-  ++activity_;
-  screen_.Locate(row, column, where);
-}
-
 void Console::SetColor(int foreground, int background, int border, Where where) {
   ++activity_;
   screen_.SetColor(foreground, background, border, where);
@@ -38,8 +34,7 @@ void Console::FitText(int length) {
     if (screen_.NeedsNewRowFor(length)) NewLine();
     return;
   }
-  const int room = kColumns - (outputColumn_ - 1);
-  if (length > room && outputColumn_ != 1) NewLine();
+  FitRedirected(length);
 }
 
 void Console::WriteText(std::string_view text) {
@@ -61,7 +56,7 @@ void Console::NewLine() {
   }
 }
 
-void Console::PrintText(std::string_view text) {
+void Console::PrintTextOnScreen(std::string_view text) {
   FitText(static_cast<int>(text.size()));
   WriteText(text);
   NewLine();
@@ -81,6 +76,19 @@ void Console::Beep() {
 
 void Console::PrintNumber(float figure) {
   const NumberText text = FormatFigure(figure);
+  if (stdoutRedirected_) {
+    // As PrintText of the figure and its blank: the line end joins them, in
+    // one piece of a fixed size the compiler copies without a call.
+    const std::size_t length = std::min<std::size_t>(text.length, NumberText::kMaxLength);
+    std::array<char, NumberText::kMaxLength + 3> line;
+    std::memcpy(line.data(), text.chars.data(), NumberText::kMaxLength);
+    std::memcpy(line.data() + length, " \r\n", 3);
+    FitText(static_cast<int>(length) + 1);
+    activity_ += 2;
+    WriteStdout({line.data(), length + 3});
+    outputColumn_ = 1;
+    return;
+  }
   std::array<char, NumberText::kMaxLength + 1> item{};
   const std::size_t length = text.view().copy(item.data(), NumberText::kMaxLength);
   item[length] = ' ';
@@ -120,6 +128,10 @@ void Console::WriteRedirected(std::string_view text) {
     outputColumn_ += static_cast<int>(text.size());
     return;
   }
+  CountColumnsAfterLineEnd(text);
+}
+
+void Console::CountColumnsAfterLineEnd(std::string_view text) {
   // Only what follows the last carriage return counts; line feeds take no column.
   const std::size_t lineEnd = text.rfind('\r');
   if (lineEnd != std::string_view::npos) {

@@ -49,13 +49,29 @@ class Console {
 
   // --- Text screen ---------------------------------------------------------
   void ClearScreen();
-  void Locate(int row, int column, Where where = Where::current());
+  void Locate(int row, int column, Where where = Where::current()) {
+    ++activity_;
+    screen_.Locate(row, column, where);
+  }
   void SetColor(int foreground, int background, int border, Where where = Where::current());
   void SetTextMode(int mode, Where where = Where::current());
   void FitText(int length);
   void WriteText(std::string_view text);
   void NewLine();
-  void PrintText(std::string_view text);
+  void PrintText(std::string_view text) {
+    if (!stdoutRedirected_) {
+      PrintTextOnScreen(text);
+      return;
+    }
+    // Here, where the worksheet calls it, as batch runs print most of their
+    // lines. The line end puts the column back to 1 whatever the text holds,
+    // so there is nothing in it to count.
+    FitRedirected(static_cast<int>(text.size()));
+    activity_ += 2;
+    WriteStdout(text);
+    WriteStdout("\r\n");
+    outputColumn_ = 1;
+  }
   void Beep();
 
   // --- Number display ------------------------------------------------------
@@ -109,11 +125,26 @@ class Console {
   // Writes bytes to redirected standard output, keeping the column count that
   // the fit rule uses there.
   void WriteRedirected(std::string_view text);
+  // The same for bytes known to hold no CR or LF (an answer, say): the
+  // column moves on by their count, with nothing to look for.
+  void WriteRedirectedInRow(std::string_view text) {
+    WriteStdout(text);
+    outputColumn_ += static_cast<int>(text.size());
+  }
 
  private:
-  enum class Ending { kNormal, kBreak, kError };
-  [[noreturn]] void Terminate(Ending ending, int status);
+  // Ends by the table's row; `errorNumber` is the status of a run-time error.
+  [[noreturn]] void Terminate(Ending ending, int errorNumber = 0);
   void EndPause();
+  void PrintTextOnScreen(std::string_view text);
+  // The fit rule on redirected output, by its column.
+  void FitRedirected(int length) {
+    const int room = kColumns - (outputColumn_ - 1);
+    if (length > room && outputColumn_ != 1) NewLine();
+  }
+  // The column after redirected text that holds a CR or LF: apart, so that
+  // the common case stays small.
+  [[gnu::noinline]] void CountColumnsAfterLineEnd(std::string_view text);
   // Bytes for redirected standard output, without a call when they fit.
   void WriteStdout(std::string_view bytes) {
     if (!stdoutSink_.Append(bytes)) host_.WriteStdout(bytes);

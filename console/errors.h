@@ -7,6 +7,8 @@
 #include <source_location>
 #include <string_view>
 
+#include "console/endings.h"
+
 namespace kestrova::console {
 
 // The numbers this program raises. Other numbers may be raised too; they are
@@ -49,13 +51,5 @@ struct ProgramEnd {
   int status;
 };
 
-// Exit statuses. A script that runs the worksheet from a file of answers must
-// be able to tell a completed run from a truncated input or an overflow, so an
-// error ends with its own number rather than with 0.
-namespace exit_status {
-inline constexpr int kNormal = 0;
-inline constexpr int kBreak = 130;          // as a shell reports an interrupted command
-inline constexpr int kTerminalLost = 129;   // the terminal hung up or failed
-}  // namespace exit_status
 
 }  // namespace kestrova::console

@@ -7,10 +7,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <string_view>
 
+#include "console/host_fault.h"
 #include "console/keys.h"
 #include "console/screen.h"
 
@@ -45,12 +47,34 @@ class OutputSink {
     char* const buffer = bytes_;
     const std::size_t end = published.load(std::memory_order_relaxed);
     if (bytes.size() - 1 >= capacity_ - end) return false;
-    std::memcpy(buffer + end, bytes.data(), bytes.size());
+    CopyBytes(buffer + end, bytes.data(), bytes.size());
     published.store(end + bytes.size(), std::memory_order_release);
     return true;
   }
 
  private:
+  // Most pieces are short (a figure, an answer, a line end): those are
+  // copied in two overlapping words each, without a call.
+  static void CopyBytes(char* to, const char* from, std::size_t size) noexcept {
+    if (size >= 8 && size <= 16) {
+      CopyWord<std::uint64_t>(to, from);
+      CopyWord<std::uint64_t>(to + size - 8, from + size - 8);
+    } else if (size >= 4 && size < 8) {
+      CopyWord<std::uint32_t>(to, from);
+      CopyWord<std::uint32_t>(to + size - 4, from + size - 4);
+    } else if (size < 4) {
+      for (std::size_t i = 0; i < size; ++i) to[i] = from[i];
+    } else {
+      std::memcpy(to, from, size);
+    }
+  }
+  template <class Word>
+  static void CopyWord(char* to, const char* from) noexcept {
+    Word word;
+    std::memcpy(&word, from, sizeof word);
+    std::memcpy(to, &word, sizeof word);
+  }
+
   // No room is a buffer of size zero, so Append needs no test for it; it
   // refuses every piece, and these are never written.
   static inline char noBytes_[1]{};

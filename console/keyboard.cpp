@@ -1,5 +1,7 @@
 #include "console/keyboard.h"
 
+#include <algorithm>
+
 #include "console/errors.h"
 
 namespace kestrova::console {
@@ -7,7 +9,16 @@ namespace kestrova::console {
 void Keyboard::Fetch(std::chrono::milliseconds timeout) {
   if (ended_) return;
   if (timeout.count() != 0) host_.Present(screen_);
-  switch (host_.ReadKeys(keys_, timeout)) {
+  arrived_.clear();
+  const InputStatus status = host_.ReadKeys(arrived_, timeout);
+  // Copied block by block of the deque (std::copy knows its blocks): a
+  // batch run brings tens of thousands of keys at a time.
+  const std::size_t kept = keys_.size() - next_;
+  std::copy(keys_.begin() + static_cast<std::ptrdiff_t>(next_), keys_.end(), keys_.begin());
+  keys_.resize(kept + arrived_.size());
+  std::copy(arrived_.begin(), arrived_.end(), keys_.data() + kept);
+  next_ = 0;
+  switch (status) {
     case InputStatus::kOk:
       break;
     case InputStatus::kEndOfInput:
@@ -15,13 +26,13 @@ void Keyboard::Fetch(std::chrono::milliseconds timeout) {
       break;
     case InputStatus::kTerminalLost:
       // Nobody is left to answer: end at once, without a report or pause.
-      throw ProgramEnd{exit_status::kTerminalLost};
+      throw ProgramEnd{RuleOf(Ending::kTerminalLost).status};
   }
 }
 
 bool Keyboard::FetchWaiting() {
   Fetch(std::chrono::milliseconds(0));
-  return !keys_.empty();
+  return !Empty();
 }
 
 std::optional<Key> Keyboard::TakeKey() {
@@ -33,15 +44,15 @@ std::optional<Key> Keyboard::TakeKey() {
 
 std::optional<Key> Keyboard::WaitForKey() {
   for (;;) {
-    while (keys_.empty() && !ended_) Fetch(std::chrono::milliseconds(-1));
-    if (keys_.empty()) return std::nullopt;
+    while (Empty() && !ended_) Fetch(std::chrono::milliseconds(-1));
+    if (Empty()) return std::nullopt;
     // The LF of a CR LF pair is no key: the wait goes on behind it.
     if (const std::optional<Key> key = TakeKey()) return key;
   }
 }
 
 void Keyboard::Idle() {
-  if (keys_.empty()) Fetch(std::chrono::milliseconds(-1));
+  if (Empty()) Fetch(std::chrono::milliseconds(-1));
 }
 
 void Keyboard::DiscardAll() {
@@ -49,10 +60,10 @@ void Keyboard::DiscardAll() {
   // anyone; they stay.
   if (redirected_) return;
   host_.DiscardTypeahead();
-  keys_.clear();
+  next_ = keys_.size();
   // The terminal may still hold the tail of a key sequence: take it in and drop it.
   Fetch(std::chrono::milliseconds(0));
-  keys_.clear();
+  next_ = keys_.size();
 }
 
 }  // namespace kestrova::console

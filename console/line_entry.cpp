@@ -149,6 +149,16 @@ constexpr const KeyRow& FindRow(Key key) noexcept {
   return i == kNoRowIndex ? kNoRow : kKeyTable[i];
 }
 
+// The character codes that are typed: what a line of redirected input is
+// checked against, one look-up per character.
+constexpr std::array<bool, 256> kTypedChars = [] {
+  std::array<bool, 256> typed{};
+  for (std::size_t code = 0; code < typed.size(); ++code) {
+    typed[code] = FindRow(Key::Char(static_cast<std::uint8_t>(code))).action == kType;
+  }
+  return typed;
+}();
+
 static_assert(FindRow(Key::Char(253)).action == kNothing);
 static_assert(FindRow(Key::Char(0)).action == kNothing);
 static_assert(FindRow(Key::Char(254)).action == kType);
@@ -161,11 +171,11 @@ constexpr bool IsWordChar(char c) noexcept {
 constexpr std::array<char, 8> kBlanks{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
 // The cursor to the end of the line and, on redirected output, the answer
-// after its prompt.
+// after its prompt (typed characters never include CR or LF).
 void Finish(Console& console, LineEditor& editor) {
   editor.PutRun();
   editor.PassToEnd();
-  if (console.stdoutRedirected()) console.WriteRedirected(editor.line());
+  if (console.stdoutRedirected()) console.WriteRedirectedInRow(editor.line());
 }
 
 }  // namespace
@@ -206,6 +216,21 @@ void LineEditor::TakeTypedAhead(Keyboard& keyboard) {
   const auto typed = [](Key key) { return FindRow(key).action == kType; };
   runLength_ += keyboard.TakeCharsWhile(typed, run_.data() + runLength_, kMaxTypedRun - runLength_);
   if (runLength_ == kMaxTypedRun) PutRun();
+}
+
+bool LineEditor::TakeWholeLine(Keyboard& keyboard) {
+  const auto typed = [](Key key) { return key.kind == Key::Kind::kChar && kTypedChars[key.code]; };
+  const std::optional<std::size_t> count = keyboard.TakeLine(typed, text_.data(), kMaxLineLength);
+  if (!count) return false;
+  // As the keys' runs would: written from the start, kept off column 81,
+  // and the cursor shown in the overwrite shape before each key.
+  length_ = *count;
+  Write(0, length_);
+  index_ = length_;
+  KeepOffColumn81();
+  screen_.ShowCursor(CursorShape::kNormal);
+  screen_.HideCursor();
+  return true;
 }
 
 LineEditor::Outcome LineEditor::Type(char ch) {
@@ -332,9 +357,15 @@ std::string EditLine(Console& console, std::source_location where) {
   LineEditor editor(console);
   Keyboard& keyboard = console.keyboard();
   Screen& screen = console.screen();
+  if (console.stdinRedirected() && editor.TakeWholeLine(keyboard)) {
+    // Finished already: nothing typed waits, the cursor is at the end.
+    if (console.stdoutRedirected()) console.WriteRedirectedInRow(editor.line());
+    return std::string(editor.line());
+  }
   for (;;) {
-    // Type-ahead: typed characters gather while more keys wait.
-    if (!keyboard.KeyWaiting()) editor.PutRun();
+    // Type-ahead: typed characters gather while more keys wait, those that
+    // arrived with the last one (a paste, say) in one run.
+    if (!keyboard.KeyInHand()) editor.PutRun();
     screen.ShowCursor(editor.cursorShape());
     const std::optional<Key> key = keyboard.WaitKey();
     screen.HideCursor();

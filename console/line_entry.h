@@ -45,6 +45,11 @@ class LineEditor {
   // once, as feeding them one by one would add them.
   void TakeTypedAhead(Keyboard& keyboard);
 
+  // On redirected input, a whole line of typed characters already waiting
+  // is taken at once and put in as feeding its keys would put it (the line
+  // is empty still, so no block of it is refused); true when it was.
+  bool TakeWholeLine(Keyboard& keyboard);
+
   // Moves the cursor to the end of the line on the screen.
   void PassToEnd() noexcept { MoveTo(length_); }
 

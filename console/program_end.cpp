@@ -1,5 +1,5 @@
-// The three ways the program ends (normally, by the user's break, by a fatal
-// error), the end pause, and the fatal report line.
+// The console's endings (normally, by the user's break, by a fatal error:
+// rows of the endings table), the end pause, and the fatal report line.
 #include <array>
 #include <cfenv>
 #include <new>
@@ -47,12 +47,12 @@ int Console::Run(const std::function<void(Console&)>& body) {
   }
 }
 
-void Console::EndProgram() { Terminate(Ending::kNormal, exit_status::kNormal); }
+void Console::EndProgram() { Terminate(Ending::kNormal); }
 
 void Console::EndOnBreak() {
   keyboard_.DiscardAll();
-  WriteTerminalText("*Break*");
-  Terminate(Ending::kBreak, exit_status::kBreak);
+  WriteTerminalText(RuleOf(Ending::kBreak).message);
+  Terminate(Ending::kBreak);
 }
 
 void Console::FatalError(int number, Where where) {
@@ -62,14 +62,11 @@ void Console::FatalError(int number, Where where) {
   name.substr(0, paddedName.size()).copy(paddedName.data(), paddedName.size());
 
   WriteTerminalText("\r\n");
-  WriteTerminalText(ErrorMessage(number));
-  WriteTerminalText(" in ");
-  WriteTerminalText("module ");
-  WriteTerminalText({paddedName.data(), paddedName.size()});
-  WriteTerminalText(" at address ");
-  WriteTerminalText({location.data(), location.size()});
+  SayMessage(RuleOf(Ending::kRuntimeError).message,
+             {ErrorMessage(number), {paddedName.data(), paddedName.size()}, {location.data(), location.size()}},
+             [this](std::string_view piece) { WriteTerminalText(piece); });
   WriteTerminalText("\r\n");
-  Terminate(Ending::kError, number);
+  Terminate(Ending::kRuntimeError, number);
 }
 
 void Console::EndPause() {
@@ -81,12 +78,13 @@ void Console::EndPause() {
   WriteTerminalText("\r\n");
 }
 
-void Console::Terminate(Ending ending, int status) {
+void Console::Terminate(Ending ending, int errorNumber) {
+  const EndingRule& rule = RuleOf(ending);
   if (!ending_) {
     ending_ = true;
-    if (ending != Ending::kNormal && !stdinRedirected_ && !stdoutRedirected_) EndPause();
+    if (rule.endPause && !stdinRedirected_ && !stdoutRedirected_) EndPause();
   }
-  throw ProgramEnd{status};
+  throw ProgramEnd{rule.status == kStatusOfTheError ? errorNumber : rule.status};
 }
 
 }  // namespace kestrova::console

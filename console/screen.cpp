@@ -71,15 +71,7 @@ void Screen::ClearScreen() noexcept {
   cursorVisible_ = false;
 }
 
-void Screen::Locate(int row, int column, Where where) {
-  const int lastRow = functionKeyLine_ ? kScrollBottom : kRows;
-  if (!InRange(row, 1, lastRow) || !InRange(column, 1, kColumns)) {
-    RaiseError(error::kIllegalFunctionCall, where);
-  }
-  row_ = row;
-  column_ = column;
-  cursorVisible_ = false;
-}
+void Screen::RefuseLocate(Where where) { RaiseError(error::kIllegalFunctionCall, where); }
 
 void Screen::SetColor(int foreground, int background, int border, Where where) {
   if (!InRange(foreground, 0, 31) || !InRange(background, 0, 15) || !InRange(border, 0, 15)) {
@@ -118,15 +110,19 @@ void Screen::PutChar(std::uint8_t ch) noexcept {
 
 void Screen::WriteText(std::string_view text) noexcept {
   const bool oneRow = column_ != kPastEnd && text.size() <= static_cast<std::size_t>(kColumns - (column_ - 1));
-  const bool printable = std::none_of(text.begin(), text.end(),
-                                      [](char c) { return static_cast<unsigned char>(c) < 32; });
-  if (oneRow && printable) {
-    // The common case: straight into the cells, the cursor placed once.
-    auto cell = grid_.begin() + static_cast<std::ptrdiff_t>(Index(row_, column_));
-    for (char c : text) *cell++ = Cell{static_cast<std::uint8_t>(c), attribute_};
+  if (oneRow) {
+    // The common case: straight into the cells, the cursor placed once. (A
+    // text that stays in its row needs no new row, which is all PutChar adds.)
+    Cell* cell = grid_.data() + Index(row_, column_);
+    const std::uint8_t attr = attribute_;  // held: the cells' bytes could alias it
+    for (const char c : text) *cell++ = Cell{static_cast<std::uint8_t>(c), attr};
     column_ += static_cast<int>(text.size());
     return;
   }
+  WriteWrapping(text);
+}
+
+void Screen::WriteWrapping(std::string_view text) noexcept {
   for (char c : text) PutChar(static_cast<std::uint8_t>(c));
 }
 

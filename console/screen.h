@@ -73,7 +73,15 @@ class Screen {
   // --- Screen operations ---------------------------------------------------
   // Checked arguments raise "Illegal function call" before anything changes.
   void ClearScreen() noexcept;
-  void Locate(int row, int column, Where where = Where::current());
+  // Checked here, inline: the worksheet places the cursor before nearly
+  // everything it writes. (Every row and column allowed is within 0 to 255.)
+  void Locate(int row, int column, Where where = Where::current()) {
+    const int lastRow = functionKeyLine_ ? kScrollBottom : kRows;
+    if (row < 1 || row > lastRow || column < 1 || column > kColumns) RefuseLocate(where);
+    row_ = row;
+    column_ = column;
+    cursorVisible_ = false;
+  }
   void SetColor(int foreground, int background, int border, Where where = Where::current());
   void SetTextMode(int mode, Where where = Where::current());
   // True when a text of `length` would be moved to a new row by the fit rule.
@@ -109,6 +117,10 @@ class Screen {
   static constexpr std::size_t Index(int row, int column) noexcept {
     return static_cast<std::size_t>((row - 1) * kColumns + (column - 1));
   }
+  // WriteText for a text that may not stay in its row: apart, so that the
+  // common case stays small.
+  [[gnu::noinline]] void WriteWrapping(std::string_view text) noexcept;
+  [[noreturn]] static void RefuseLocate(Where where);
   void ScrollUp(int bottomRow, std::uint8_t fillAttr) noexcept;
   void FillRow(int row, std::uint8_t attr) noexcept;
   void DrawFunctionKeyLine() noexcept;

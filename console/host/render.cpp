@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <string_view>
 
 #include "console/host/cp437.h"
@@ -122,7 +123,53 @@ const Cell& Renderer::ShownAt(int row, int column) const noexcept {
 }
 
 bool Renderer::Same(int row, int column, const Screen& screen) const noexcept {
-  return rowKnown_[static_cast<std::size_t>(row - 1)] && ShownAt(row, column) == Look(Model(screen, row, column));
+  const auto index = static_cast<std::size_t>(row - 1);
+  if (column < changedFirst_[index] || column > changedLast_[index]) return true;
+  return rowKnown_[index] && ShownAt(row, column) == Look(Model(screen, row, column));
+}
+
+void Renderer::MarkUnchangedRows(const Screen& screen) noexcept {
+  constexpr std::size_t kRowBytes = kColumns * sizeof(Cell);
+  for (int row = 1; row <= visibleRows(); ++row) {
+    const auto index = static_cast<std::size_t>(row - 1);
+    changedFirst_[index] = 1;
+    changedLast_[index] = kColumns;
+    rowSame_[index] = false;
+    if (!rowDrawn_[index] || !rowKnown_[index]) continue;
+    const Cell* const drawn = &drawnFrom_[index * kColumns];
+    const Cell* const model = &Model(screen, row, 1);
+    if (std::memcmp(drawn, model, kRowBytes) == 0) {
+      rowSame_[index] = true;
+      changedFirst_[index] = kColumns + 1;
+      changedLast_[index] = 0;
+      continue;
+    }
+    int first = 1;
+    while (drawn[first - 1] == model[first - 1]) ++first;
+    int last = kColumns;
+    while (drawn[last - 1] == model[last - 1]) --last;
+    changedFirst_[index] = first;
+    changedLast_[index] = last;
+  }
+}
+
+void Renderer::NoteDrawnRows(const Screen& screen) noexcept {
+  for (int row = 1; row <= visibleRows(); ++row) {
+    const auto index = static_cast<std::size_t>(row - 1);
+    if (rowSame_[index]) continue;
+    std::copy_n(&Model(screen, row, 1), kColumns, &drawnFrom_[index * kColumns]);
+    rowDrawn_[index] = true;
+    rowText_[index] = RowShowsText(index);
+  }
+  // Until the next update works them out, every cell counts as changed.
+  rowSame_.fill(false);
+  changedFirst_.fill(1);
+  changedLast_.fill(kColumns);
+}
+
+bool Renderer::RowShowsText(std::size_t index) const noexcept {
+  const auto first = shown_.begin() + static_cast<std::ptrdiff_t>(index * kColumns);
+  return std::any_of(first, first + kColumns, [](Cell cell) { return !IsBlankCode(cell.ch); });
 }
 
 // --- Colours -------------------------------------------------------------------
@@ -338,6 +385,10 @@ void Renderer::ClearAll(Cell cell, std::string& out) {
   out += "\x1b[2J";
   shown_.fill(Look(cell));
   rowKnown_.fill(true);
+  rowDrawn_.fill(false);
+  rowSame_.fill(false);
+  changedFirst_.fill(1);
+  changedLast_.fill(kColumns);
 }
 
 void Renderer::Repaint(const Screen& screen, std::string& out) {
@@ -366,11 +417,22 @@ void Renderer::ScrollUp(int bottom, int count, std::string& out) {
             shown_.begin() + static_cast<std::ptrdiff_t>(rows * kColumns), shown_.begin());
   std::copy(rowKnown_.begin() + static_cast<std::ptrdiff_t>(shift), rowKnown_.begin() + static_cast<std::ptrdiff_t>(rows),
             rowKnown_.begin());
+  std::copy(drawnFrom_.begin() + static_cast<std::ptrdiff_t>(shift * kColumns),
+            drawnFrom_.begin() + static_cast<std::ptrdiff_t>(rows * kColumns), drawnFrom_.begin());
+  std::copy(rowDrawn_.begin() + static_cast<std::ptrdiff_t>(shift), rowDrawn_.begin() + static_cast<std::ptrdiff_t>(rows),
+            rowDrawn_.begin());
+  std::copy(tailStart_.begin() + static_cast<std::ptrdiff_t>(shift),
+            tailStart_.begin() + static_cast<std::ptrdiff_t>(rows), tailStart_.begin());
+  std::copy(tailLook_.begin() + static_cast<std::ptrdiff_t>(shift), tailLook_.begin() + static_cast<std::ptrdiff_t>(rows),
+            tailLook_.begin());
+  std::copy(rowText_.begin() + static_cast<std::ptrdiff_t>(shift), rowText_.begin() + static_cast<std::ptrdiff_t>(rows),
+            rowText_.begin());
   // The rows scrolled in are blank in the pen's background on some terminals
   // and in the default background on others: known only when those agree.
   const bool plain = penKnown_ && pen_.background < 0;
   for (std::size_t row = rows - shift; row < rows; ++row) {
     rowKnown_[row] = plain;
+    rowDrawn_[row] = false;
     std::fill_n(shown_.begin() + static_cast<std::ptrdiff_t>(row * kColumns), kColumns, kPlainBlank);
   }
 }
@@ -437,18 +499,26 @@ struct Tails {
   }
 };
 
-Tails TailsOf(const Screen& screen, int top, int rows, bool colourErase) noexcept {
+// A row marked in `same` is as it was when its tail was last worked out:
+// its `start` and `look` are taken as they are.
+Tails TailsOf(const Screen& screen, int top, int rows, bool colourErase, const std::array<bool, kRows>& same,
+              std::array<int, kRows>& starts, std::array<Cell, kRows>& looks) noexcept {
   Tails tails;
   for (int row = 1; row <= rows; ++row) {
     const auto index = static_cast<std::size_t>(row - 1);
+    if (same[index]) {
+      tails.start[index] = starts[index];
+      tails.look[index] = looks[index];
+      continue;
+    }
     const Cell last = Look(screen.At(row + top, kColumns));
     int start = kPastEnd;
     if (Erasable(last, colourErase)) {
       start = kColumns;
       while (start > 1 && Look(screen.At(row + top, start - 1)) == last) --start;
     }
-    tails.start[index] = start;
-    tails.look[index] = last;
+    tails.start[index] = starts[index] = start;
+    tails.look[index] = looks[index] = last;
   }
   for (int row = rows; row >= 1; --row) {
     const auto index = static_cast<std::size_t>(row - 1);
@@ -464,7 +534,11 @@ Tails TailsOf(const Screen& screen, int top, int rows, bool colourErase) noexcep
 int Renderer::ChangedCells(const Screen& screen, int row, int column, int lastRow) const noexcept {
   int changed = 0;
   for (int r = row; r <= lastRow; ++r) {
-    for (int c = r == row ? column : 1; c <= kColumns; ++c) changed += Same(r, c, screen) ? 0 : 1;
+    const auto index = static_cast<std::size_t>(r - 1);
+    const int last = changedLast_[index];
+    for (int c = std::max(r == row ? column : 1, changedFirst_[index]); c <= last; ++c) {
+      changed += Same(r, c, screen) ? 0 : 1;
+    }
   }
   return changed;
 }
@@ -484,10 +558,13 @@ int Renderer::BlankRun(const Screen& screen, int row, int column) const noexcept
 
 void Renderer::DrawCells(const Screen& screen, std::string& out) {
   const int rows = visibleRows();
-  const Tails tails = TailsOf(screen, top_, rows, traits_.colourErase);
+  const Tails tails = TailsOf(screen, top_, rows, traits_.colourErase, rowSame_, tailStart_, tailLook_);
   bool eraseBelow = true;  // until it turns out not to pay
   for (int row = 1; row <= rows; ++row) {
-    for (int column = 1; column <= kColumns; ++column) {
+    const auto index = static_cast<std::size_t>(row - 1);
+    if (rowSame_[index]) continue;
+    const int last = changedLast_[index];
+    for (int column = changedFirst_[index]; column <= last; ++column) {
       if (Same(row, column, screen)) continue;
       const Cell cell = Model(screen, row, column);
       if (eraseBelow && tails.EraseBelowFrom(row, column)) {
@@ -517,6 +594,12 @@ void Renderer::DrawCells(const Screen& screen, std::string& out) {
 // A large change is drawn both as it is and after a clear of the whole
 // screen; the shorter of the two is sent.
 void Renderer::DrawChanges(const Screen& screen, std::string& out) {
+  MarkUnchangedRows(screen);
+  DrawChangedCells(screen, out);
+  NoteDrawnRows(screen);
+}
+
+void Renderer::DrawChangedCells(const Screen& screen, std::string& out) {
   if (ChangedCells(screen, 1, 1, visibleRows()) < kClearTrialMin) {
     DrawCells(screen, out);
     return;
@@ -558,7 +641,8 @@ void Renderer::PlaceCursor(const Screen& screen, std::string& out) {
   cursorVisible_ = Known::kYes;
 }
 
-void Renderer::Update(const Screen& screen, std::string& out) {
+void Renderer::Update(const Screen& screen, std::string& out, bool leaveCursorIfNothingDrawn) {
+  const std::size_t before = out.size();
   if (tooSmall()) {
     if (shows_ != Shows::kNotice) DrawNotice(out);
     return;
@@ -577,7 +661,7 @@ void Renderer::Update(const Screen& screen, std::string& out) {
   }
   appliedScroll_ = screen.scrollSerial();
   DrawChanges(screen, out);
-  PlaceCursor(screen, out);
+  if (!leaveCursorIfNothingDrawn || out.size() != before) PlaceCursor(screen, out);
   lowestUsedRow_ = std::min(screen.row() - top_, visibleRows());
 }
 

@@ -35,7 +35,11 @@ class Renderer {
   // rows shows the top of the grid, moved down only as far as it takes to
   // show the console's cursor row (where a key is awaited, and where the
   // last report or pause was written).
-  void Update(const Screen& screen, std::string& out);
+  //
+  // With `leaveCursorIfNothingDrawn` (an update for the bell), an update
+  // that draws nothing leaves the cursor as the terminal shows it: the next
+  // update places it.
+  void Update(const Screen& screen, std::string& out, bool leaveCursorIfNothingDrawn = false);
 
   // The terminal has a new size; the next update repaints.
   void Resize(TerminalSize size) noexcept;
@@ -85,6 +89,7 @@ class Renderer {
   void ScrollUp(int bottom, int count, std::string& out);
   void SetRegion(int bottom, std::string& out);
   void DrawChanges(const Screen& screen, std::string& out);
+  void DrawChangedCells(const Screen& screen, std::string& out);
   void DrawCells(const Screen& screen, std::string& out);
   int ChangedCells(const Screen& screen, int row, int column, int lastRow) const noexcept;
   int BlankRun(const Screen& screen, int row, int column) const noexcept;
@@ -93,12 +98,16 @@ class Renderer {
   void PlaceCursor(const Screen& screen, std::string& out);
   void AppendCursorShape(CursorShape shape, std::string& out) const;
   bool HoldsText(int row) const noexcept;
+  bool RowShowsText(std::size_t index) const noexcept;
   int ShellRow() const noexcept;
 
   void MoveTo(int row, int column, std::string& out);
   bool RelativeRowsOk(int from, int to) const noexcept;
   int RewriteCost(int row, int from, int to) const noexcept;
   void AppendRewrite(int row, int from, int to, std::string& out) const;
+
+  void MarkUnchangedRows(const Screen& screen) noexcept;
+  void NoteDrawnRows(const Screen& screen) noexcept;
 
   Cell& ShownAt(int row, int column) noexcept;
   const Cell& ShownAt(int row, int column) const noexcept;
@@ -112,6 +121,23 @@ class Renderer {
 
   Screen::Grid shown_{};  // what each cell looks like on the terminal
   std::array<bool, kRows> rowKnown_{};
+  // The model's rows as each row of the window was last drawn from them,
+  // where rowDrawn_ says so: a row whose model is still the same shows it
+  // already, and is passed over without a look at its cells. An update
+  // after a key then looks at the one row that changed.
+  Screen::Grid drawnFrom_{};
+  std::array<bool, kRows> rowDrawn_{};
+  // For the update under way: rows whose model is as it was drawn, and in
+  // the others the columns where it may differ (the whole row for a row not
+  // drawn from the model).
+  std::array<bool, kRows> rowSame_{};
+  std::array<int, kRows> changedFirst_{};
+  std::array<int, kRows> changedLast_{};
+  // Where each drawn row's run of trailing blanks starts, and their look:
+  // worked out again only for a row that changed.
+  std::array<int, kRows> tailStart_{};
+  std::array<Cell, kRows> tailLook_{};
+  std::array<bool, kRows> rowText_{};  // a drawn row shows text (not only blanks)
   std::uint64_t appliedScroll_ = 0;
 
   int cursorRow_ = 0;  // 0: not known

@@ -29,9 +29,10 @@ static_assert(kResetPenAndRegion.size() + kLongestRestoreMove + kEraseBelow.size
 }  // namespace
 
 bool Renderer::HoldsText(int row) const noexcept {
-  if (!rowKnown_[static_cast<std::size_t>(row - 1)]) return true;  // it may: leave it be
-  const auto first = shown_.begin() + static_cast<std::ptrdiff_t>((row - 1) * kColumns);
-  return std::any_of(first, first + kColumns, [](Cell cell) { return !IsBlankCode(cell.ch); });
+  const auto index = static_cast<std::size_t>(row - 1);
+  if (!rowKnown_[index]) return true;  // it may: leave it be
+  if (rowDrawn_[index]) return rowText_[index];  // worked out when it was drawn
+  return RowShowsText(index);
 }
 
 // The row after the last one that holds text (blanks, in any colour, are

@@ -1,5 +1,6 @@
 // The terminal host: the display drawn, keys read, redirected output written.
-// The modes, the restore and the signals are in terminal_record.cpp.
+// The tty modes are in tty_modes.cpp, the restore in terminal_record.cpp,
+// the signals in signals.cpp and the redirected output in pending_output.cpp.
 //
 // What the program sends to the terminal (built by the renderer: the grid in
 // render.cpp, the too-small notice in render_notice.cpp, the hand-back in
@@ -39,9 +40,11 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/host/key_decoder.h"
 #include "console/host/render.h"
+#include "console/host/signals.h"
 #include "console/host/terminal_record.h"
 
 namespace kestrova::console::host {
@@ -62,17 +65,10 @@ int PollMillis(Clock::duration wait) noexcept {
   return static_cast<int>(std::min<decltype(millis)>(millis, INT_MAX));
 }
 
-void WriteFully(int fd, std::string_view bytes) noexcept {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-    } else if (written < 0 && errno == EAGAIN) {
-      AwaitOutput(fd);
-    } else if (written == 0 || errno != EINTR) {
-      return;  // nowhere to put it
-    }
-  }
+// Waits until `fd` takes more output (a tty opened without blocking).
+void AwaitOutput(int fd) noexcept {
+  pollfd ready{fd, POLLOUT, 0};
+  ::poll(&ready, 1, -1);
 }
 
 // The controlling terminal, when it is the tty that `input` reads: the
@@ -82,20 +78,13 @@ int OpenDisplayFor(int input) noexcept {
   return ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
 }
 
-// Before anything is changed: a terminal that takes no control sequences can
-// neither show the screen nor edit an answer.
-[[noreturn]] void RefuseTerminal() noexcept {
-  WriteFully(STDERR_FILENO,
-             "kestrova: this terminal takes no control sequences (TERM=dumb); run it in one that does, "
-             "or give the answers from a file: kestrova < answers.txt > transcript.txt\n");
-  std::_Exit(kExitNoControlSequences);
-}
-
 enum class Ready { kInput, kWake, kInterrupted, kTimeout, kFailed };
 
 // Redirected input is read in large pieces, so that a batch run makes few
 // system calls.
 constexpr std::size_t kRedirectedReadSize = 64 * 1024;
+// Keys converted at a time from those bytes.
+constexpr std::size_t kKeyBlockSize = 4096;
 
 }  // namespace
 
@@ -118,7 +107,8 @@ struct TtyHost::State {
   void WriteDisplay(std::string_view bytes);
   void WriteStdout(std::string_view bytes);
   void FlushStdout();
-  void OutputFailed(int error);
+  void Failed(int error);
+  void AppendAsKeys(std::string_view bytes, std::deque<Key>& keys);
   void HandleWakeups();
   Ready Wait(int millis);
   InputStatus ReadTerminal(std::deque<Key>& keys, std::chrono::milliseconds timeout);
@@ -140,8 +130,14 @@ struct TtyHost::State {
   int wakeRead = -1;
 
   const Screen* lastScreen = nullptr;  // repainted after a resize or a stop
+  int restoreRow = 0;  // the console's cursor row when the restore bytes were made
   bool bell = false;
   bool lost = false;  // the terminal went away
+  bool outputFailed = false;
+  // Redirected input's buffers, kept off the stack: a batch run works under a
+  // small stack limit too.
+  std::vector<char> readBuffer;
+  std::vector<Key> keyBlock;
   bool inputEnded = false;
   Clock::time_point lastByte{};
 };
@@ -153,7 +149,11 @@ TtyHost::State::State(TtyHostOptions chosen)
       traits(DetectTraits(options.environment ? options.environment
                                               : [](const char* name) -> const char* { return std::getenv(name); })),
       renderer(traits) {
-  if (traits.noControlSequences && (inputIsTerminal || outputIsTerminal)) RefuseTerminal();
+  // Before anything is changed: a terminal that takes no control sequences
+  // can neither show the screen nor edit an answer.
+  if (traits.noControlSequences && (inputIsTerminal || outputIsTerminal)) {
+    throw HostFault{HostFault::Kind::kNoControlSequences};
+  }
   if (outputIsTerminal) {
     displayFd = options.output;
   } else if (inputIsTerminal) {
@@ -163,24 +163,30 @@ TtyHost::State::State(TtyHostOptions chosen)
   if (displayFd >= 0) renderer.Resize(QuerySize(displayFd));
   decoder.emplace(traits.utf8, EscWaitFor(options.environment ? options.environment("ESCDELAY")
                                                               : std::getenv("ESCDELAY")));
-  record.displayFd = displayFd;
-  SetOutput(record, options.output);
-  if (inputIsTerminal) RecordModes(record, options.input);
+  if (displayFd >= 0) record.display = OpenChannel(displayFd);
+  record.output.channel = OpenChannel(options.output);
+  if (inputIsTerminal) RecordModes(record.modes, options.input);
+  if (!inputIsTerminal) {
+    readBuffer.resize(kRedirectedReadSize);
+    keyBlock.resize(kKeyBlockSize);
+  }
   if (options.handleSignals) {
     std::array<int, 2> pipeEnds{-1, -1};
     if (::pipe2(pipeEnds.data(), O_CLOEXEC | O_NONBLOCK) == 0) {
       wakeRead = pipeEnds[0];
       record.wakeFd = pipeEnds[1];
     }
-    handlers.Install(record, !inputIsTerminal);
+    handlers.Install(record);
   }
-  Take(record, !inputIsTerminal && options.handleSignals);
+  Take(record);
 }
 
 TtyHost::State::~State() {
-  FlushStdout();
+  if (!lost && !outputFailed) (void)FlushOutput(record.output);
   Release(record);
   handlers.Uninstall();
+  CloseChannel(record.display);
+  CloseChannel(record.output.channel);
   if (wakeRead >= 0) ::close(wakeRead);
   if (record.wakeFd >= 0) ::close(record.wakeFd);
   if (ownsDisplayFd) ::close(displayFd);
@@ -204,29 +210,24 @@ void TtyHost::State::WriteDisplay(std::string_view bytes) {
 
 void TtyHost::State::WriteStdout(std::string_view bytes) {
   if (lost) return;
-  if (const int error = AppendOutput(record, bytes); error != 0) {
-    OutputFailed(error);
-  }
+  if (const int error = AppendOutput(record.output, bytes); error != 0) Failed(error);
 }
 
 void TtyHost::State::FlushStdout() {
   if (lost) return;
-  if (const int error = FlushOutput(record); error != 0) OutputFailed(error);
+  if (const int error = FlushOutput(record.output); error != 0) Failed(error);
 }
 
-// The output that a script takes for complete is not: the run ends here, with
-// a status of its own, rather than go on and end as if all was well.
-void TtyHost::State::OutputFailed(int error) {
+// Standard output on the terminal: the terminal went away. Redirected: the
+// output that a script takes for complete is not, and the run ends here
+// rather than go on and end as if all was well.
+void TtyHost::State::Failed(int error) {
   if (outputIsTerminal) {
-    lost = true;  // standard output is the terminal, which went away
+    lost = true;
     return;
   }
-  Release(record);
-  std::string message(kCannotWriteOutput);
-  message += std::strerror(error);
-  message += '\n';
-  WriteFully(STDERR_FILENO, message);
-  std::_Exit(kExitOutputFailed);
+  outputFailed = true;
+  throw HostFault{HostFault::Kind::kOutputFailed, error};
 }
 
 void TtyHost::State::Present(const Screen& screen) {
@@ -234,12 +235,19 @@ void TtyHost::State::Present(const Screen& screen) {
   if (displayFd < 0 || lost || record.state != TerminalRecord::kTaken) return;
   if (outputIsTerminal) FlushStdout();  // what was written goes first, where it was written
   std::string bytes;
+  // A bell is one byte: its update moves or hides the cursor only when it
+  // draws something (the cursor is hidden while a key is handled).
+  const bool ringing = bell;
   if (bell) bytes += '\a';
   bell = false;
-  renderer.Update(screen, bytes);
+  renderer.Update(screen, bytes, ringing);
   // Ready before the write, so that a signal during or right after it
-  // still finds restore bytes that fit what is on the screen.
-  PublishRestoreBytes(record, renderer.RestoreSequence());
+  // still finds restore bytes that fit what is on the screen. They change
+  // only with what is drawn and with the row of the console's cursor.
+  if (!bytes.empty() || screen.row() != restoreRow) {
+    PublishRestoreBytes(record, renderer.RestoreSequence());
+    restoreRow = screen.row();
+  }
   if (!bytes.empty()) WriteDisplay(bytes);
 }
 
@@ -276,16 +284,19 @@ Ready TtyHost::State::Wait(int millis) {
 InputStatus TtyHost::State::ReadTerminal(std::deque<Key>& keys, std::chrono::milliseconds timeout) {
   const std::size_t before = keys.size();
   const auto deadline = Clock::now() + timeout;
+  // After a read that filled its buffer more may have arrived with it (a
+  // long paste): read on, without waiting, before the keys are handed over.
+  bool readOn = false;
   for (;;) {
     HandleWakeups();
     if (lost) return InputStatus::kTerminalLost;
     const auto now = Clock::now();
     const auto quiet = now - lastByte;
     if (const auto limit = decoder->quietLimit(); limit && quiet >= *limit) decoder->Quiet(quiet, keys);
-    if (keys.size() > before) return InputStatus::kOk;
+    if (keys.size() > before && !readOn) return InputStatus::kOk;
     if (timeout.count() > 0 && now >= deadline) return InputStatus::kOk;
 
-    int millis = timeout.count() == 0 ? 0 : timeout.count() < 0 ? -1 : PollMillis(deadline - now);
+    int millis = timeout.count() == 0 || readOn ? 0 : timeout.count() < 0 ? -1 : PollMillis(deadline - now);
     if (const auto limit = decoder->quietLimit(); limit && millis != 0) {
       const int quietMillis = PollMillis(lastByte + *limit - now);
       millis = millis < 0 ? quietMillis : std::min(millis, quietMillis);
@@ -294,16 +305,19 @@ InputStatus TtyHost::State::ReadTerminal(std::deque<Key>& keys, std::chrono::mil
       case Ready::kInput: {
         std::array<char, 512> bytes{};
         const ssize_t count = ::read(options.input, bytes.data(), bytes.size());
+        readOn = false;
         if (count > 0) {
           lastByte = Clock::now();
           decoder->Feed({bytes.data(), static_cast<std::size_t>(count)}, keys);
+          readOn = static_cast<std::size_t>(count) == bytes.size();
         } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
           lost = true;  // hung up, or end of file on the tty
         }
         break;
       }
       case Ready::kTimeout:
-        if (timeout.count() == 0) return InputStatus::kOk;
+        if (timeout.count() == 0 || (readOn && keys.size() > before)) return InputStatus::kOk;
+        readOn = false;
         break;
       case Ready::kFailed:
         lost = true;
@@ -312,6 +326,25 @@ InputStatus TtyHost::State::ReadTerminal(std::deque<Key>& keys, std::chrono::mil
       case Ready::kInterrupted:
         break;
     }
+  }
+}
+
+// Converted a block at a time and inserted block by block: the queue grows
+// a few times per read, not once per byte.
+// Converted a block at a time and copied block by block: the buffer grows
+// once per read, and std::copy fills the deque a whole node at a time, not
+// a key at a time.
+void TtyHost::State::AppendAsKeys(std::string_view bytes, std::deque<Key>& keys) {
+  std::size_t at = keys.size();
+  keys.resize(at + bytes.size());
+  while (!bytes.empty()) {
+    const std::size_t piece = std::min(bytes.size(), keyBlock.size());
+    const auto end = std::transform(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(piece),
+                                    keyBlock.begin(),
+                                    [](char byte) { return Key::Char(static_cast<std::uint8_t>(byte)); });
+    std::copy(keyBlock.begin(), end, keys.begin() + static_cast<std::ptrdiff_t>(at));
+    at += piece;
+    bytes.remove_prefix(piece);
   }
 }
 
@@ -326,22 +359,13 @@ InputStatus TtyHost::State::ReadRedirected(std::deque<Key>& keys, std::chrono::m
     const int millis = timeout.count() == 0 ? 0 : timeout.count() < 0 ? -1 : PollMillis(deadline - now);
     switch (Wait(millis)) {
       case Ready::kInput: {
-        std::array<char, kRedirectedReadSize> bytes;
-        const ssize_t count = ::read(options.input, bytes.data(), bytes.size());
+        const ssize_t count = ::read(options.input, readBuffer.data(), readBuffer.size());
         if (count > 0) {
-          // Converted a block at a time and inserted block by block: the
-          // buffer grows a few times per read, not once per byte.
-          std::array<Key, 4096> block;
-          for (auto from = bytes.begin(); from != bytes.begin() + count;) {
-            const auto to = from + std::min<std::ptrdiff_t>(bytes.begin() + count - from, block.size());
-            const auto end = std::transform(from, to, block.begin(),
-                                            [](char byte) { return Key::Char(static_cast<std::uint8_t>(byte)); });
-            keys.insert(keys.end(), block.begin(), end);
-            from = to;
-          }
+          AppendAsKeys({readBuffer.data(), static_cast<std::size_t>(count)}, keys);
           return InputStatus::kOk;
         }
-        if (count == 0 || (errno != EINTR && errno != EAGAIN)) inputEnded = true;
+        if (count == 0) inputEnded = true;
+        if (count < 0 && errno != EINTR && errno != EAGAIN) throw HostFault{HostFault::Kind::kInputFailed, errno};
         break;
       }
       case Ready::kTimeout:
@@ -380,7 +404,7 @@ void TtyHost::WriteStdout(std::string_view bytes) {
 OutputSink TtyHost::StdoutSink() {
   State& state = *state_;
   if (state.outputIsTerminal) return {};
-  return {state.record.pending.data(), state.record.pending.size(), state.record.pendingEnd};
+  return {state.record.output.bytes.data(), state.record.output.bytes.size(), state.record.output.end};
 }
 
 void TtyHost::Bell() { state_->bell = true; }

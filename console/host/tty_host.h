@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <memory>
-#include <string_view>
 
 #include "console/host.h"
 #include "console/host/terminal_traits.h"
@@ -25,12 +24,6 @@ struct TtyHostOptions {
   bool handleSignals = true;
 };
 
-// Exit statuses the host ends the program with itself.
-inline constexpr int kExitNoControlSequences = 69;  // TERM=dumb, and the terminal is needed
-inline constexpr int kExitOutputFailed = 74;        // writing redirected standard output failed
-// What standard error says then, before the reason.
-inline constexpr std::string_view kCannotWriteOutput = "kestrova: cannot write the output: ";
-
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that no
 // file the program opens later takes its number: a closed standard input
 // reads as empty, a closed standard output discards. Call before anything
@@ -38,9 +31,9 @@ inline constexpr std::string_view kCannotWriteOutput = "kestrova: cannot write t
 void OpenClosedStandardDescriptors() noexcept;
 
 // With TERM=dumb and standard input or output on a terminal, the constructor
-// ends the program (kExitNoControlSequences) before it changes anything. A
-// failed write of redirected standard output ends it with kExitOutputFailed,
-// the terminal restored.
+// throws HostFault (kNoControlSequences) before it changes anything. A failed
+// write of redirected standard output or a failed read of redirected
+// standard input throws HostFault too.
 class TtyHost final : public Host {
  public:
   TtyHost();   // takes the terminal: raw mode, signal handlers

@@ -145,9 +145,18 @@ int main(int argc, char** argv) {
   const std::string_view wanted = argc > 1 ? argv[1] : "";
   for (const Scene& scene : kScenes) {
     if (scene.name != wanted) continue;
-    kestrova::console::host::TtyHost host;
-    Console console(host);
-    return console.Run(scene.run);
+    try {
+      kestrova::console::host::TtyHost host;
+      Console console(host);
+      return console.Run(scene.run);
+    } catch (const kestrova::console::HostFault& fault) {
+      const auto ending = kestrova::console::EndingFor(fault);
+      const auto& rule = kestrova::console::RuleOf(ending.ending);
+      kestrova::console::SayMessage(rule.message, {ending.reason}, [](std::string_view piece) {
+        std::fwrite(piece.data(), 1, piece.size(), stderr);
+      });
+      return rule.status;
+    }
   }
   std::fputs("usage: console_demo SCENE\nscenes:", stderr);
   for (const Scene& scene : kScenes) std::fprintf(stderr, " %.*s", static_cast<int>(scene.name.size()), scene.name.data());

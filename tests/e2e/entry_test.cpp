@@ -3,6 +3,7 @@
 // shows and the answer the program receives.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "tests/e2e/demo.h"
@@ -117,6 +118,21 @@ TEST(Entry, UpArrowRingsTheBell) {
   term.SendKeys("ab" + std::string(kUp) + "c" + std::string(kEnter));
   ASSERT_TRUE(term.WaitForRow(5, "Answer [abc]")) << term.ScreenText();
   EXPECT_EQ(term.Bells(), 1);
+}
+
+TEST(Entry, TheBellOfAKeyAloneIsOneByte) {
+  VtermTerminal term(Demo("answer"));
+  ASSERT_TRUE(term.WaitFor(EditorWaitsAt(kAnswerStart))) << term.ScreenText();
+  term.SendKeys("ab");
+  const Position afterAb{kAnswerStart.row, kAnswerStart.column + 2};
+  ASSERT_TRUE(term.WaitFor(EditorWaitsAt(afterAb))) << term.ScreenText();
+  const std::size_t before = term.Received().size();
+  term.SendKeys(kUp);
+  ASSERT_TRUE(term.WaitFor([](const VtermTerminal& t) { return t.Bells() == 1; })) << term.ScreenText();
+  term.Pump(std::chrono::milliseconds(200));  // whatever else the key brings
+  EXPECT_EQ(term.Received().substr(before), "\a");
+  EXPECT_TRUE(term.CursorVisible());
+  EXPECT_EQ(term.Cursor(), afterAb);
 }
 
 TEST(Entry, RefusedAnswerIsAskedAgainBelow) {

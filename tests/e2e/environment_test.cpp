@@ -130,6 +130,26 @@ TEST(Environment, FailedWritesOfTheTranscript) {
   std::remove(err.c_str());
 }
 
+// A failed read of the answers is no end of them: it is reported and ends
+// the run with the status of a failed write, the screen given back when it
+// was shown.
+TEST(Environment, AFailedReadOfTheAnswersIsReported) {
+  const std::string err = TempPath("read-errors-" + std::to_string(::getpid()) + ".txt");
+  for (const std::string output : {"", " > /dev/null"}) {
+    const std::string script = "exec \"$0\" < /" + output + " 2> " + err;
+    SCOPED_TRACE(script);
+    VtermTerminal term(ThroughShell(script));
+    const auto status = term.WaitForExit(milliseconds(5000));
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_TRUE(status->IsExit(74)) << *status;
+    EXPECT_EQ(ReadFile(err), "kestrova: cannot read the input: Is a directory\n");
+    if (output.empty()) {
+      EXPECT_TRUE(term.CursorVisible()) << term.ScreenText();
+    }
+  }
+  std::remove(err.c_str());
+}
+
 // With the keyboard on the terminal and the screen shown there, a failed write
 // still gives the terminal back before the report.
 TEST(Environment, AFailedWriteGivesTheTerminalBack) {
@@ -176,18 +196,27 @@ TEST(Environment, EveryEndingSignalGivesTheTerminalBack) {
   }
 }
 
+// Neither ended nor stopped by a signal its parent left ignored: the key
+// still ends the wait.
 TEST(Environment, ASignalLeftIgnoredStaysIgnored) {
-  LaunchOptions options;
-  options.path = "/bin/sh";
-  options.args = {"-c", "trap '' USR1; exec \"$0\" poll", KESTROVA_DEMO_PATH};
-  VtermTerminal term(options);
-  ASSERT_TRUE(term.WaitForText(1, "Waiting for a key")) << term.ScreenText();
-  term.Signal(SIGUSR1);
-  EXPECT_FALSE(term.WaitForExit(milliseconds(300)).has_value()) << "ended by an ignored signal";
-  term.SendKeys("x");
-  const auto status = term.WaitForExit();
-  ASSERT_TRUE(status.has_value());
-  EXPECT_TRUE(status->IsExit(0)) << *status;
+  // A job of a shell with job control: a stop would stop it (the process
+  // group of a child of the session's leader alone is orphaned, and the
+  // kernel drops stops sent to it).
+  for (const int signo : {SIGUSR1, SIGTSTP}) {
+    SCOPED_TRACE(::strsignal(signo));
+    LaunchOptions options;
+    options.path = "/bin/sh";
+    const std::string name = signo == SIGUSR1 ? "USR1" : "TSTP";
+    options.args = {"-c", "set -m; trap '' " + name + "; \"$0\" poll", KESTROVA_DEMO_PATH};
+    VtermTerminal term(options);
+    ASSERT_TRUE(term.WaitForText(1, "Waiting for a key")) << term.ScreenText();
+    term.SignalForeground(signo);
+    EXPECT_FALSE(term.WaitForExit(milliseconds(300)).has_value()) << "ended by an ignored signal";
+    term.SendKeys("x");
+    const auto status = term.WaitForExit(milliseconds(3000));
+    ASSERT_TRUE(status.has_value()) << "stopped or ended by an ignored signal";
+    EXPECT_TRUE(status->IsExit(0)) << *status;
+  }
 }
 
 // An input that never pauses keeps the program busy: a kill still finds what

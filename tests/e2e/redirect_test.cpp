@@ -21,7 +21,6 @@ TEST(Redirect, AnswersFromAPipeShowOnTheTerminal) {
   options.input = Stream::kPipe;
   VtermTerminal term(options);
   ASSERT_TRUE(term.WaitForText(4, "Answer?")) << term.ScreenText();
-  term.Signal(SIGINT);  // with no keyboard to break from, an interrupt is ignored
   term.WriteInput("hello\r");
   ASSERT_TRUE(term.WaitForRow(5, "Answer [hello]")) << term.ScreenText();
   EXPECT_EQ(term.TrimmedRow(4), "      Answer? hello");
@@ -47,6 +46,52 @@ TEST(Redirect, AResizeWhileWaitingForAPipeRedrawsTheScreen) {
   const auto status = term.WaitForExit();
   ASSERT_TRUE(status.has_value());
   ExpectTerminalRestored(term);
+}
+
+// A batch run whose input never ends can be stopped from the keyboard: the
+// interrupt ends it as the other ending signals do, with the terminal given
+// back and the output written, unless the parent left it ignored.
+TEST(Redirect, AnInterruptEndsARedirectedRun) {
+  for (const Stream output : {Stream::kTerminal, Stream::kPipe}) {
+    SCOPED_TRACE(output == Stream::kTerminal ? "output on the terminal" : "output into a pipe");
+    LaunchOptions options;
+    options.path = KESTROVA_PROGRAM_PATH;
+    options.input = Stream::kPipe;
+    options.output = output;
+    VtermTerminal term(options);
+    term.WriteInput("c\n2000\n");  // and the input stays open
+    ASSERT_TRUE(term.WaitFor([](const VtermTerminal& t) {
+      return t.Output().find("Enter average fuel price") != std::string::npos ||
+             t.ScreenText().find("Enter average fuel price") != std::string::npos;
+    })) << term.ScreenText();
+    term.Signal(SIGINT);
+    const auto status = term.WaitForExit();
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_TRUE(status->IsSignal(SIGINT)) << *status;
+    if (output == Stream::kTerminal) {
+      ExpectTerminalRestored(term);
+    } else {
+      EXPECT_NE(term.Output().find("Enter miles per week:2000\r\n 2000 \r\n"), std::string::npos) << term.Output();
+      EXPECT_TRUE(SameModes(term.TtyModes(), term.InitialModes()));
+    }
+  }
+}
+
+TEST(Redirect, AnInterruptTheParentIgnoresStaysIgnored) {
+  LaunchOptions options;
+  options.path = "/bin/sh";
+  options.args = {"-c", "trap '' INT; exec \"$0\"", KESTROVA_PROGRAM_PATH};
+  options.input = Stream::kPipe;
+  VtermTerminal term(options);
+  term.WriteInput("c\n");
+  ASSERT_TRUE(term.WaitForText("Enter miles per week")) << term.ScreenText();
+  term.Signal(SIGINT);
+  term.WriteInput("2000\n");
+  EXPECT_TRUE(term.WaitForText("Enter average fuel price")) << term.ScreenText();
+  term.CloseInput();
+  const auto status = term.WaitForExit();
+  ASSERT_TRUE(status.has_value()) << "still running";
+  EXPECT_TRUE(status->IsExit(62)) << *status;  // the input ended amid the answers
 }
 
 TEST(Redirect, BothRedirectedLeaveTheTerminalAlone) {

@@ -35,6 +35,16 @@ std::optional<ExitStatus> FromAFile(const std::string& answers) {
   return term.WaitForExit();
 }
 
+// Started on the terminal with `change` made to the launch.
+std::optional<ExitStatus> Started(const std::function<void(LaunchOptions&)>& change) {
+  LaunchOptions options;
+  options.path = KESTROVA_PROGRAM_PATH;
+  change(options);
+  VtermTerminal term(options);
+  term.CloseInput();
+  return term.WaitForExit();
+}
+
 // On the terminal, at the colour question: `act` ends the program.
 std::optional<ExitStatus> AtTheColourQuestion(const std::function<void(VtermTerminal&)>& act,
                                               bool controllingTerminal = true) {
@@ -69,6 +79,24 @@ TEST(ExitStatus, EveryEndingHasItsDocumentedNumber) {
       {"overflow in the yearly results", 6,
        [] { return FromAFile("c\n" + Lines(Changed({{1, "1E+37"}, {19, "1E+37"}, {20, "0"}}))); }},
       {"input ended amid an answer", 62, [] { return FromAFile("c\n2000\n1.2"); }},
+      {"an unknown option", 2, [] { return Started([](LaunchOptions& o) { o.args = {"--colour"}; }); }},
+      {"TERM=dumb on the terminal", 69, [] { return Started([](LaunchOptions& o) { o.SetEnv("TERM", "dumb"); }); }},
+      {"the output cannot be written", 74,
+       [] {
+         return Started([](LaunchOptions& o) {
+           o.input = Stream::kFile;
+           o.inputFile = "/dev/null";
+           o.output = Stream::kFile;
+           o.outputFile = "/dev/full";
+         });
+       }},
+      {"the input cannot be read", 74,
+       [] {
+         return Started([](LaunchOptions& o) {
+           o.input = Stream::kFile;
+           o.inputFile = "/";
+         });
+       }},
       {"Ctrl-C", 130,
        [] {
          return AtTheColourQuestion([](VtermTerminal& term) {

@@ -284,6 +284,10 @@ TEST(EditLine, RedirectedInputOneKeyPerByte) {
       {"other control bytes by the key table", "ab\x02x\r", {"xb"}},
       {"two lines", "yes\r\nno\r\n", {"yes", "no"}},
       {"the next line arrives after a CR LF", "a\r\n", {"a", "b"}, "b\r"},
+      {"a control character typed by its glyph", "a\x01" "b\r\n", {"a\x01" "b"}},
+      {"the longest line", std::string(255, 'x') + "\r\nok\n", {std::string(255, 'x'), "ok"}},
+      // Fifteen runs of 16 fit; the sixteenth would make 256 and is refused whole.
+      {"one character too many", std::string(256, 'x') + "\r\nok\r\n", {std::string(240, 'x'), "ok"}},
   };
   for (const RedirectedCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -300,6 +304,39 @@ TEST(EditLine, RedirectedInputOneKeyPerByte) {
       console.InputText("? ", answer);
       EXPECT_EQ(answer, expected);
     }
+  }
+}
+
+// Answers from a file still show on the screen as typed ones do: row 24 is
+// the scroll area's last, so an answer that passes column 80 scrolls, and so
+// does one that ends in it (the cursor never rests past column 80), before
+// the line end scrolls once more.
+TEST(EditLine, RedirectedAnswerOnTheScreenWrapsAndScrollsAsTyped) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    std::string row22, row23;
+  };
+  const Case cases[] = {
+      {"past column 80", "abcdefghijklmnopqrst", std::string(69, ' ') + "? abcdefghi", "jklmnopqrst"},
+      {"ending in column 80", "abcdefghi", std::string(69, ' ') + "? abcdefghi", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryHost host;
+    host.stdinTerminal = false;
+    Console console(host);
+    host.Type("first\n" + c.answer + "\n");
+    std::string answer;
+    console.InputText("? ", answer);  // the file is read from here on
+    console.Locate(24, 70);
+    console.InputText("? ", answer);
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(Trimmed(console.screen(), 22), c.row22);
+    EXPECT_EQ(Trimmed(console.screen(), 23), c.row23);
+    EXPECT_EQ(Trimmed(console.screen(), 24), "");
+    EXPECT_EQ(console.screen().row(), 24);
+    EXPECT_EQ(console.screen().column(), 1);
   }
 }
 

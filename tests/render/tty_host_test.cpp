@@ -199,6 +199,49 @@ TEST(TtyHost, DrawsTheScreenAndRestoresAtTheEnd) {
   EXPECT_NE(restored.find("\x1b[?7h"), std::string::npos);
 }
 
+// A key is handled with the cursor hidden in the model; a bell rung then is
+// one byte, unless the bell's update draws something, which moves the cursor
+// and so hides it as any update would.
+TEST(TtyHost, ABellIsOneByteUnlessItsUpdateDrawsSomething) {
+  struct Case {
+    const char* name;
+    bool changeACell;
+    std::string_view wanted;  // exactly, or as the start when `prefixOnly`
+    bool prefixOnly;
+  };
+  const Case cases[] = {
+      {"nothing else changed", false, "\a", false},
+      {"a cell changed too", true, "\a", true},
+  };
+  for (const Case& c : cases) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    TtyHost host(OnPty(pty));
+    Screen screen = ScreenWithText();
+    screen.ShowCursor(CursorShape::kNormal);
+    host.Present(screen);  // waiting for a key: the cursor shown after the text
+    (void)pty.Output();
+    screen.HideCursor();  // the key is being handled
+    if (c.changeACell) screen.WriteText("!");
+    host.Bell();
+    host.Present(screen);
+    const std::string rung = pty.Output();
+    if (c.prefixOnly) {
+      EXPECT_TRUE(rung.starts_with(c.wanted)) << c.name << ": " << ::testing::PrintToString(rung);
+      EXPECT_NE(rung.find('!'), std::string::npos) << c.name;
+      EXPECT_NE(rung.find("\x1b[?25l"), std::string::npos) << c.name << ": the cursor moved, hidden";
+    } else {
+      EXPECT_EQ(rung, c.wanted) << c.name;
+    }
+    screen.ShowCursor(CursorShape::kNormal);  // waiting again
+    host.Present(screen);
+    const std::string next = pty.Output();
+    if (!c.changeACell) {
+      EXPECT_EQ(next, "") << c.name << ": the cursor never left";
+    }
+  }
+}
+
 TEST(TtyHost, ReadsKeysAndWaitsNoLongerThanAsked) {
   Pty pty;
   ASSERT_TRUE(pty.ok());
@@ -500,6 +543,64 @@ TEST(TtyHostSignals, AnEndingSignalEndsTheRunThoughThePipesReaderNeverReads) {
   ::close(pipeEnds[0]);
   ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
+}
+
+// Fills the terminal's output queue through a description of its own, so
+// that the next write to it finds no room.
+void FillTerminal(int fd) {
+  const int own = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY);
+  const std::string junk(4096, 'x');
+  // The pty moves bytes on to its other side a little later: full is when
+  // a moment's wait leaves no room.
+  for (int round = 0; round < 5; ++round) {
+    for (std::size_t piece = junk.size(); piece > 0; piece /= 2) {
+      while (::write(own, junk.data(), piece) > 0) {
+      }
+    }
+    ::usleep(20 * 1000);
+  }
+  ::close(own);
+}
+
+// A terminal that takes no more output (its reader busy, or held by XOFF):
+// the restore waits for room, and is written whole when the terminal takes
+// it again soon, even on a description another program left non-blocking;
+// a terminal that never does cannot keep the signal from ending the program.
+TEST(TtyHostSignals, TheRestoreWaitsForAFullTerminalWithinABound) {
+  struct Case {
+    const char* name;
+    bool leftNonBlocking;
+    bool readAgain;
+  };
+  for (const Case c : {Case{"read again soon", true, true}, Case{"never read again", false, false}}) {
+    SCOPED_TRACE(c.name);
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    const pid_t pid = Child(pty, [&pty, c](TtyHost& host) {
+      host.Present(ScreenWithText());
+      if (c.leftNonBlocking) ::fcntl(pty.slave(), F_SETFL, ::fcntl(pty.slave(), F_GETFL) | O_NONBLOCK);
+      FillTerminal(pty.slave());
+      ::kill(::getpid(), SIGTERM);
+      ::_exit(99);  // not reached
+    });
+    std::string output;
+    if (c.readAgain) {
+      ::usleep(150 * 1000);
+      output = pty.Output(kRestoreTail);
+    }
+    int status = 0;
+    for (int waited = 0; waited < 3000 && ::waitpid(pid, &status, WNOHANG) == 0; waited += 10) ::usleep(10 * 1000);
+    if (!WIFSIGNALED(status)) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      ADD_FAILURE() << "still running: a full terminal held the handler";
+      continue;
+    }
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    if (c.readAgain) {
+      EXPECT_TRUE(output.ends_with(kRestoreTail)) << "the restore not written whole";
+    }
+  }
 }
 
 TEST(TtyHostSignals, StopRestoresAndContinueRepaints) {
