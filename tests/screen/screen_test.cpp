@@ -190,7 +190,9 @@ TEST(Screen, FunctionKeyLine) {
   screen.SetFunctionKeyLine(true);
   EXPECT_EQ(screen.RowText(25),
             "1       2       3       4       5       6       7       8       9       10      ");
-  EXPECT_EQ(screen.At(25, 1).attr, 110);
+  for (int column = 1; column <= kColumns; ++column) {
+    EXPECT_EQ(screen.At(25, column).attr, 110) << "column " << column << " in the colours of the moment";
+  }
   EXPECT_EQ(screen.row(), 10);
   EXPECT_EQ(screen.column(), 10);
   screen.ClearScreen();
