@@ -9,9 +9,6 @@
 
 namespace kestrova::app {
 
-// Writes all of `text` to `fd`; on a failure, false, and errno tells why.
-bool WriteAll(int fd, std::string_view text) noexcept;
-
 // Says the ending's message on standard error ("{}" filled with `detail`)
 // and gives its status.
 int EndWith(console::Ending ending, std::string_view detail = {}) noexcept;

@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include "app/endings.h"
+#include "console/host/write_all.h"
 
 #include <getopt.h>
 #include <unistd.h>
@@ -42,7 +43,7 @@ constexpr std::string_view kUsage =
 constexpr std::string_view kVersion = "kestrova " KESTROVA_VERSION "\n";
 
 int Print(std::string_view text) {
-  if (WriteAll(STDOUT_FILENO, text)) return console::RuleOf(console::Ending::kNormal).status;
+  if (console::host::WriteAll(STDOUT_FILENO, text)) return console::RuleOf(console::Ending::kNormal).status;
   return EndWith(console::Ending::kOutputFailed, std::strerror(errno));
 }
 

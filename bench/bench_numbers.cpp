@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "console/figure_rule.h"
-#include "console/number_text.h"
+#include "console/numbers/figure_rule.h"
+#include "console/numbers/number_text.h"
 
 namespace {
 

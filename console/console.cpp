@@ -6,7 +6,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "console/number_text.h"
+#include "console/numbers/number_text.h"
 
 namespace kestrova::console {
 

@@ -1,4 +1,4 @@
-#include "console/figure_rule.h"
+#include "console/numbers/figure_rule.h"
 #include "console/line_entry.h"
 
 namespace kestrova::console {

@@ -15,8 +15,8 @@
 #include <string_view>
 
 #include "console/errors.h"
-#include "console/figure_rule.h"
-#include "console/number_text.h"
+#include "console/numbers/figure_rule.h"
+#include "console/numbers/number_text.h"
 #include "tests/numbers/exact_figure_text.h"
 
 namespace {

@@ -1,9 +1,11 @@
 // The yearly results: every named value is worked out first, each formula
 // left to right in extended precision and rounded once when it is stored;
-// only then are the four results printed.
-#include <string_view>
-
-#include "console/figure_math.h"
+// only then are the four results printed. Two sums mend the original
+// worksheet's on purpose (see the README, "Where the results differ"): its
+// fixed expense took the tractor payment and insurance twice, overstating it,
+// and its fuel surcharge was asked for and shown but entered no result; here
+// it is the revenue's last term. The other sums keep their order of terms.
+#include "console/numbers/figure_math.h"
 #include "worksheet/modules.h"
 
 namespace kestrova::worksheet {
@@ -14,8 +16,6 @@ constexpr int kMonthsPerYear = 12;
 constexpr int kPoundsPerHandlingUnit = 100;
 
 constexpr int kTotalFixedExpenseColumn = 62;  // one column after its label, like the other values
-constexpr std::string_view kBlankTitle = "                                                                  ";
-static_assert(kBlankTitle.size() == 66, "the title runs between the frame, columns 7 to 72");
 
 }  // namespace
 
@@ -77,7 +77,7 @@ void DOMATH(const float& milesPerWeek, const float& fuelMileage, const float& fu
   console.PrintNumber(netPreTaxEarnings);
 
   console.Locate(2, 7);
-  console.PrintText(kBlankTitle);
+  console.PrintText(kBlankInsideFrame);  // wipes the title
   console.Locate(2, 28);
   console.PrintText("PRESS ANY KEY TO CONTINUE");
   WaitForAnyKey(console);

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "console/figure_math.h"
+#include "console/numbers/figure_math.h"
 #include "worksheet/modules.h"
 
 namespace kestrova::worksheet {
@@ -13,8 +13,8 @@ using console::Console;
 
 constexpr int kPromptRow = 4;
 constexpr int kPromptColumn = 7;
-constexpr std::string_view kBlankPromptLine = "                                                                  ";
-static_assert(kBlankPromptLine.size() == 66, "the prompt line runs from column 7 to 72");
+// The prompt line runs inside the frame, from column 7 to 72, and is wiped
+// with the blanks of kBlankInsideFrame before each question.
 constexpr std::string_view kMileageMessage = "Loaded and empty miles do not equal miles per week (press any key)";
 
 struct Question {
@@ -65,7 +65,7 @@ constexpr std::array<Question, kFigureCount> kQuestions{{
 
 void ClearPromptLine(Console& console) {
   console.Locate(kPromptRow, kPromptColumn);
-  console.PrintText(kBlankPromptLine);
+  console.PrintText(kBlankInsideFrame);
   console.Locate(kPromptRow, kPromptColumn);
 }
 

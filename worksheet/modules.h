@@ -2,6 +2,8 @@
 // pass by reference and are only read by the callee.
 #pragma once
 
+#include <string_view>
+
 #include "console/console.h"
 
 namespace kestrova::worksheet {
@@ -12,6 +14,12 @@ inline constexpr console::ModuleId kKestrovaModule{"KESTROVA", 1};
 inline constexpr console::ModuleId kDispModule{"DISP    ", 2};
 inline constexpr console::ModuleId kInputnumModule{"INPUTNUM", 3};
 inline constexpr console::ModuleId kDomathModule{"DOMATH  ", 4};
+
+// 66 blanks: a row of the panel between its frame, columns 7 to 72, where
+// the prompt line and the title are wiped.
+inline constexpr std::string_view kBlankInsideFrame(
+    "                                                                  ");
+static_assert(kBlankInsideFrame.size() == 66);
 
 // The main driver: the colour question, the worksheet, the another-run
 // question, and the end. Never returns.

@@ -82,7 +82,7 @@ struct Outcome {
   Step step = Step::kWait;
   Key key = Key::Unlisted();
   SequenceEffect effect = SequenceEffect::kKey;
-  bool no_key = false;
+  bool noKey = false;
 };
 
 constexpr Outcome Wait() noexcept { return {}; }
@@ -158,16 +158,16 @@ Outcome Classify(std::string_view sequence, unsigned modifiers = 0) noexcept {
 }  // namespace
 
 KeyDecoder::KeyDecoder(bool utf8, std::chrono::milliseconds escWait) noexcept
-    : utf8_(utf8), esc_wait_(std::clamp(escWait, std::chrono::milliseconds::zero(), kMaxEscWait)) {}
+    : utf8_(utf8), escWait_(std::clamp(escWait, std::chrono::milliseconds::zero(), kMaxEscWait)) {}
 
 void KeyDecoder::Feed(std::string_view bytes, std::deque<Key>& keys) {
   for (char byte : bytes) Decode(static_cast<std::uint8_t>(byte), keys);
 }
 
-bool KeyDecoder::pending() const noexcept { return length_ != 0 || swallowing_ || utf8_missing_ != 0; }
+bool KeyDecoder::pending() const noexcept { return length_ != 0 || swallowing_ || utf8Missing_ != 0; }
 
 void KeyDecoder::Timeout(std::deque<Key>& keys) {
-  utf8_missing_ = 0;
+  utf8Missing_ = 0;
   if (swallowing_) {
     swallowing_ = false;
     Emit(Key::Unlisted(), keys);
@@ -177,7 +177,7 @@ void KeyDecoder::Timeout(std::deque<Key>& keys) {
 }
 
 std::optional<std::chrono::milliseconds> KeyDecoder::quietLimit() const noexcept {
-  if (pending()) return pasting_ ? std::min(esc_wait_, kPasteQuiet) : esc_wait_;
+  if (pending()) return pasting_ ? std::min(escWait_, kPasteQuiet) : escWait_;
   if (pasting_) return kPasteQuiet;
   return {};
 }
@@ -186,30 +186,30 @@ void KeyDecoder::Quiet(std::chrono::steady_clock::duration quiet, std::deque<Key
   if (pasting_ && quiet >= kPasteQuiet) {
     Timeout(keys);  // what came inside the paste is settled as pasted
     pasting_ = false;
-  } else if (pending() && quiet >= esc_wait_) {
+  } else if (pending() && quiet >= escWait_) {
     Timeout(keys);
   }
 }
 
 void KeyDecoder::Decode(std::uint8_t byte, std::deque<Key>& keys) {
   if (!utf8_) return Take(byte, keys);  // Latin-1: each byte is its own code point
-  if (utf8_missing_ != 0) {
-    if (byte >= utf8_low_ && byte <= utf8_high_) {
-      utf8_value_ = (utf8_value_ << 6) | (byte & 0x3Fu);
-      utf8_low_ = 0x80;
-      utf8_high_ = 0xBF;
-      if (--utf8_missing_ == 0) Take(utf8_value_, keys);
+  if (utf8Missing_ != 0) {
+    if (byte >= utf8Low_ && byte <= utf8High_) {
+      utf8Value_ = (utf8Value_ << 6) | (byte & 0x3Fu);
+      utf8Low_ = 0x80;
+      utf8High_ = 0xBF;
+      if (--utf8Missing_ == 0) Take(utf8Value_, keys);
       return;
     }
-    utf8_missing_ = 0;  // malformed: the character so far is dropped
+    utf8Missing_ = 0;  // malformed: the character so far is dropped
   }
   if (byte < 0x80) return Take(byte, keys);
   const Utf8Lead* lead = FindLead(byte);
   if (lead == nullptr) return;  // a stray continuation byte or an invalid lead
-  utf8_value_ = byte & (0x7Fu >> (lead->continuations + 1));
-  utf8_missing_ = lead->continuations;
-  utf8_low_ = lead->low;
-  utf8_high_ = lead->high;
+  utf8Value_ = byte & (0x7Fu >> (lead->continuations + 1));
+  utf8Missing_ = lead->continuations;
+  utf8Low_ = lead->low;
+  utf8High_ = lead->high;
 }
 
 void KeyDecoder::Take(char32_t character, std::deque<Key>& keys) {
@@ -237,10 +237,10 @@ void KeyDecoder::Advance(char32_t last, std::deque<Key>& keys) {
         length_ = 0;
         if (outcome.effect == SequenceEffect::kPasteStart) {
           pasting_ = true;
-          paste_after_cr_ = false;
+          pasteAfterCr_ = false;
         } else if (outcome.effect == SequenceEffect::kPasteEnd) {
           pasting_ = false;
-        } else if (!outcome.no_key) {
+        } else if (!outcome.noKey) {
           Emit(outcome.key, keys);
         }
         return;
@@ -283,11 +283,11 @@ void KeyDecoder::Emit(Key key, std::deque<Key>& keys) {
 // A pasted text is typed; line ends of any style type Enter once.
 bool KeyDecoder::KeepInPaste(Key& key) noexcept {
   if (key.kind != Key::Kind::kChar) return false;
-  const bool after_cr = paste_after_cr_;
-  paste_after_cr_ = key.code == 13;
+  const bool afterCr = pasteAfterCr_;
+  pasteAfterCr_ = key.code == 13;
   if (key.code == 10) {
     key = Key::Char(13);
-    return !after_cr;
+    return !afterCr;
   }
   return key.code >= 32 || key.code == 9 || key.code == 13;
 }

@@ -27,7 +27,7 @@ class KeyDecoder {
   // `utf8`: the terminal sends UTF-8 (else one byte per character, Latin-1).
   explicit KeyDecoder(bool utf8, std::chrono::milliseconds escWait = kEscWait) noexcept;
 
-  std::chrono::milliseconds escWait() const noexcept { return esc_wait_; }
+  std::chrono::milliseconds escWait() const noexcept { return escWait_; }
 
   // Feeds bytes as they arrived; every key they complete is appended to `keys`.
   void Feed(std::string_view bytes, std::deque<Key>& keys);
@@ -62,20 +62,20 @@ class KeyDecoder {
   bool KeepInPaste(Key& key) noexcept;
 
   bool utf8_;
-  std::chrono::milliseconds esc_wait_;
+  std::chrono::milliseconds escWait_;
   // A UTF-8 character in the making: its bits so far, the continuation bytes
   // still missing and the range the next one must fall in.
-  char32_t utf8_value_ = 0;
-  std::uint8_t utf8_missing_ = 0;
-  std::uint8_t utf8_low_ = 0x80;
-  std::uint8_t utf8_high_ = 0xBF;
+  char32_t utf8Value_ = 0;
+  std::uint8_t utf8Missing_ = 0;
+  std::uint8_t utf8Low_ = 0x80;
+  std::uint8_t utf8High_ = 0xBF;
   // An escape sequence in the making, from its Esc; a character beyond ASCII
   // is kept as one byte 0x80, which no sequence contains.
   char buffer_[kSequenceCapacity] = {};
   unsigned length_ = 0;
   bool swallowing_ = false;  // inside a sequence too long for the buffer
   bool pasting_ = false;     // between the bracketed paste markers
-  bool paste_after_cr_ = false;
+  bool pasteAfterCr_ = false;
 };
 
 // The Esc wait the ESCDELAY environment variable asks for (its value, or

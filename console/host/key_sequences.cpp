@@ -61,9 +61,9 @@ constexpr unsigned kShift = modifier::kShift;
 constexpr unsigned kCtrl = modifier::kCtrl;
 constexpr unsigned kCtrlShift = modifier::kCtrl | modifier::kShift;
 
-// No sequence may be the beginning of another: the shorter one would always
-// win. Sequences with a modifier parameter are looked up by their plain form
-// (StripModifier), so only that form is listed.
+// No sequence may be the beginning of another (a test checks it): the shorter
+// one would always win. Sequences with a modifier parameter are looked up by
+// their plain form (StripModifier), so only that form is listed.
 constexpr KeySequence kSequences[] = {
     // xterm and most others: cursor keys in normal and in application mode
     {"\x1b[A", kUp}, {"\x1b[B", kDown}, {"\x1b[C", kRight}, {"\x1b[D", kLeft},
@@ -177,27 +177,27 @@ constexpr std::optional<ModifierParameter> ReadModifier(std::string_view text) n
   return result;
 }
 
-constexpr PlainForm Form(std::string_view head, std::string_view number, char final_byte) noexcept {
+constexpr PlainForm Form(std::string_view head, std::string_view number, char finalByte) noexcept {
   PlainForm form;
   for (char c : head) form.bytes[form.length++] = c;
   for (char c : number) form.bytes[form.length++] = c;
-  form.bytes[form.length++] = final_byte;
+  form.bytes[form.length++] = finalByte;
   return form;
 }
 
-std::optional<PlainForm> StripCsi(std::string_view parameters, char final_byte) {
+std::optional<PlainForm> StripCsi(std::string_view parameters, char finalByte) {
   const std::size_t semicolon = parameters.find(';');
   if (semicolon == std::string_view::npos) return {};
   const std::string_view number = parameters.substr(0, semicolon);
   const auto parameter = ReadModifier(parameters.substr(semicolon + 1));
-  const auto key_number = number.empty() ? std::optional<unsigned>(1) : Number(number);
-  if (!parameter || !key_number) return {};
+  const auto keyNumber = number.empty() ? std::optional<unsigned>(1) : Number(number);
+  if (!parameter || !keyNumber) return {};
   PlainForm form;
-  if (final_byte == '~' || final_byte == 'u') {
+  if (finalByte == '~' || finalByte == 'u') {
     if (number.empty()) return {};
-    form = Form("\x1b[", number, final_byte);
-  } else if (*key_number == 1 && final_byte >= 'A' && final_byte <= 'Z') {
-    form = Form("\x1bO", "", final_byte);
+    form = Form("\x1b[", number, finalByte);
+  } else if (*keyNumber == 1 && finalByte >= 'A' && finalByte <= 'Z') {
+    form = Form("\x1bO", "", finalByte);
   } else {
     return {};
   }
@@ -206,11 +206,11 @@ std::optional<PlainForm> StripCsi(std::string_view parameters, char final_byte) 
   return form;
 }
 
-std::optional<PlainForm> StripSs3(std::string_view digits, char final_byte) {
+std::optional<PlainForm> StripSs3(std::string_view digits, char finalByte) {
   if (digits.starts_with("1;")) digits.remove_prefix(2);  // ESC O 1 ; m X
   const auto parameter = ReadModifier(digits);
   if (!parameter || parameter->release) return {};
-  PlainForm form = Form("\x1bO", "", final_byte);
+  PlainForm form = Form("\x1bO", "", finalByte);
   form.modifiers = parameter->modifiers;
   return form;
 }
@@ -230,10 +230,10 @@ std::span<const KeySequence> KeySequenceTable() noexcept { return kSequences; }
 
 std::optional<PlainForm> StripModifier(std::string_view sequence) noexcept {
   if (sequence.size() < 4 || sequence[0] != '\x1b') return {};
-  const char final_byte = sequence.back();
+  const char finalByte = sequence.back();
   const std::string_view middle = sequence.substr(2, sequence.size() - 3);
-  if (sequence[1] == '[') return StripCsi(middle, final_byte);
-  if (sequence[1] == 'O') return StripSs3(middle, final_byte);
+  if (sequence[1] == '[') return StripCsi(middle, finalByte);
+  if (sequence[1] == 'O') return StripSs3(middle, finalByte);
   return {};
 }
 

@@ -46,6 +46,7 @@
 #include "console/host/render.h"
 #include "console/host/signals.h"
 #include "console/host/terminal_record.h"
+#include "console/host/write_all.h"
 
 namespace kestrova::console::host {
 namespace {
@@ -63,12 +64,6 @@ int PollMillis(Clock::duration wait) noexcept {
   if (wait <= Clock::duration::zero()) return 0;
   const auto millis = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
   return static_cast<int>(std::min<decltype(millis)>(millis, INT_MAX));
-}
-
-// Waits until `fd` takes more output (a tty opened without blocking).
-void AwaitOutput(int fd) noexcept {
-  pollfd ready{fd, POLLOUT, 0};
-  ::poll(&ready, 1, -1);
 }
 
 // The controlling terminal, when it is the tty that `input` reads: the
@@ -193,19 +188,10 @@ TtyHost::State::~State() {
 }
 
 void TtyHost::State::WriteDisplay(std::string_view bytes) {
-  while (!bytes.empty() && !lost) {
-    const ssize_t written = ::write(displayFd, bytes.data(), bytes.size());
-    if (written > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-    } else if (written < 0 && errno == EAGAIN) {
-      AwaitOutput(displayFd);
-    } else if (written == 0 || errno != EINTR) {
-      lost = true;
-    }
-    // After a stop the terminal is no longer as this update assumes; the
-    // repaint that follows replaces the rest.
-    if (record.continued != 0) return;
-  }
+  if (lost) return;
+  // After a stop the terminal is no longer as this update assumes; the
+  // repaint that follows replaces the rest.
+  if (!WriteAll(displayFd, bytes, &record.continued)) lost = true;
 }
 
 void TtyHost::State::WriteStdout(std::string_view bytes) {

@@ -57,7 +57,7 @@ std::set<int> ManualStatuses() {
 
 bool IsRuntimeError(int number) { return console::ErrorMessage(number) != console::ErrorMessage(-1); }
 
-TEST(ExitStatus, TheEndingsTableIsTheDocumentedOne) {
+TEST(ExitStatusDocuments, TheEndingsTableIsTheDocumentedOne) {
   const std::set<int> readme = ReadmeStatuses();
   const std::set<int> manual = ManualStatuses();
   ASSERT_FALSE(readme.empty());

@@ -5,9 +5,9 @@
 // the Linux console's own cursor shapes.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
 #include <sys/resource.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -15,6 +15,7 @@
 #include <string>
 
 #include "tests/e2e/demo.h"
+#include "tests/support/scratch_dir.h"
 
 namespace kestrova::testing {
 namespace {
@@ -27,11 +28,6 @@ const std::string kGoldenTranscript = std::string(KESTROVA_GOLDEN_DIR) + "/two_a
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Unique to this process: two runs of the suite at once never meet.
-std::string TempPath(const std::string& name) {
-  return ::testing::TempDir() + "environment_" + std::to_string(::getpid()) + "_" + name;
 }
 
 // kestrova started by `sh -c script`, where the script names it "$0"; the
@@ -64,7 +60,8 @@ const std::regex kInputPastEnd("[^]*\r\nInput past end of file in module KESTROV
 // A closed standard input is an input already at its end; a closed standard
 // output discards. Neither may hang or write where it should not.
 TEST(Environment, ClosedStandardDescriptors) {
-  const std::string out = TempPath("closed.txt");
+  const ScratchDir scratch;
+  const std::string out = scratch.Path("closed.txt");
   struct Case {
     std::string script;
     int status;
@@ -87,15 +84,15 @@ TEST(Environment, ClosedStandardDescriptors) {
     }
     EXPECT_EQ(term.Received(), "") << "nothing on the terminal";
   }
-  std::remove(out.c_str());
 }
 
 // A failed write is reported and ends the run with its own status, whatever
 // the cause; a file-size limit whose signal is not ignored ends the run by
 // that signal, with the file holding all that fitted.
 TEST(Environment, FailedWritesOfTheTranscript) {
-  const std::string out = TempPath("limited.txt");
-  const std::string err = TempPath("errors.txt");
+  const ScratchDir scratch;
+  const std::string out = scratch.Path("limited.txt");
+  const std::string err = scratch.Path("errors.txt");
   const std::string redirect = " < " + kGoldenAnswers + " 2> " + err;
   struct Case {
     std::string script;
@@ -126,15 +123,14 @@ TEST(Environment, FailedWritesOfTheTranscript) {
       EXPECT_EQ(ReadFile(out), ReadFile(kGoldenTranscript).substr(0, 512));
     }
   }
-  std::remove(out.c_str());
-  std::remove(err.c_str());
 }
 
 // A failed read of the answers is no end of them: it is reported and ends
 // the run with the status of a failed write, the screen given back when it
 // was shown.
 TEST(Environment, AFailedReadOfTheAnswersIsReported) {
-  const std::string err = TempPath("read-errors-" + std::to_string(::getpid()) + ".txt");
+  const ScratchDir scratch;
+  const std::string err = scratch.Path("read_errors.txt");
   for (const std::string output : {"", " > /dev/null"}) {
     const std::string script = "exec \"$0\" < /" + output + " 2> " + err;
     SCOPED_TRACE(script);
@@ -147,7 +143,6 @@ TEST(Environment, AFailedReadOfTheAnswersIsReported) {
       EXPECT_TRUE(term.CursorVisible()) << term.ScreenText();
     }
   }
-  std::remove(err.c_str());
 }
 
 // With the keyboard on the terminal and the screen shown there, a failed write
@@ -167,15 +162,14 @@ TEST(Environment, AFailedWriteGivesTheTerminalBack) {
 
 // A reader that goes away ends the run as a broken pipe always has.
 TEST(Environment, ABrokenPipeEndsBySigpipe) {
-  const std::string err = TempPath("pipe_errors.txt");
-  const std::string status = TempPath("pipe_status.txt");
+  const ScratchDir scratch;
+  const std::string err = scratch.Path("pipe_errors.txt");
+  const std::string status = scratch.Path("pipe_status.txt");
   VtermTerminal term(
       ThroughShell("(yes x | \"$0\" 2> " + err + "; echo $? > " + status + ") | head -c 100 > /dev/null"));
   ASSERT_TRUE(term.WaitForExit().has_value());
   EXPECT_EQ(ReadFile(status), std::to_string(128 + SIGPIPE) + "\n");
   EXPECT_EQ(ReadFile(err), "");
-  std::remove(err.c_str());
-  std::remove(status.c_str());
 }
 
 // Signals whose default action ends the process, from a timeout, a CPU or
@@ -222,7 +216,8 @@ TEST(Environment, ASignalLeftIgnoredStaysIgnored) {
 // An input that never pauses keeps the program busy: a kill still finds what
 // it has written so far in the file.
 TEST(Environment, KillDuringARedirectedRunKeepsTheTranscriptSoFar) {
-  const std::string out = TempPath("killed.txt");
+  const ScratchDir scratch;
+  const std::string out = scratch.Path("killed.txt");
   LaunchOptions options;
   options.path = KESTROVA_PROGRAM_PATH;
   options.input = Stream::kFile;
@@ -244,14 +239,14 @@ TEST(Environment, KillDuringARedirectedRunKeepsTheTranscriptSoFar) {
   EXPECT_TRUE(status->IsSignal(SIGTERM)) << *status;
   // Zero bytes type nothing: the transcript so far is the first prompt.
   EXPECT_EQ(ReadFile(out), "Color or Monochrome? (C/M Then press enter)");
-  std::remove(out.c_str());
 }
 
 // `kestrova > file` on a terminal: the terminal shows the screen as the user
 // types (colours, cursor, each answer), and the file gets the transcript
 // exactly as from a file of answers.
 TEST(Environment, OutputToAFileShowsTheScreenOnTheTerminal) {
-  const std::string out = TempPath("typed.txt");
+  const ScratchDir scratch;
+  const std::string out = scratch.Path("typed.txt");
   LaunchOptions options;
   options.path = KESTROVA_PROGRAM_PATH;
   options.output = Stream::kFile;
@@ -285,14 +280,14 @@ TEST(Environment, OutputToAFileShowsTheScreenOnTheTerminal) {
   EXPECT_TRUE(status->IsExit(0)) << *status;
   ExpectTerminalRestored(term);
   EXPECT_EQ(ReadFile(out), ReadFile(kGoldenTranscript));
-  std::remove(out.c_str());
 }
 
 // TERM=dumb: one line on standard error, no control sequence, no mode
 // changed, its own status. Without the terminal in the run, TERM does not
 // matter.
 TEST(Environment, ATerminalThatTakesNoControlSequences) {
-  const std::string out = TempPath("dumb.txt");
+  const ScratchDir scratch;
+  const std::string out = scratch.Path("dumb.txt");
   struct Case {
     Stream input;
     Stream output;
@@ -328,7 +323,6 @@ TEST(Environment, ATerminalThatTakesNoControlSequences) {
       EXPECT_EQ(ReadFile(out), ReadFile(kGoldenTranscript));
     }
   }
-  std::remove(out.c_str());
 }
 
 // The Linux console ignores DECSCUSR (ESC [ N SP q) and takes its cursor

@@ -2,13 +2,12 @@
 // that a failing end-to-end test points at the program and not at the harness.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "tests/harness/vterm_terminal.h"
+#include "tests/support/scratch_dir.h"
 
 namespace kestrova::testing {
 namespace {
@@ -20,7 +19,7 @@ LaunchOptions Shell(const std::string& script) {
   return options;
 }
 
-TEST(Harness, DrawsTextColoursAndGlyphsIntoCells) {
+TEST(VtermHarness, DrawsTextColoursAndGlyphsIntoCells) {
   VtermTerminal term(Shell(R"(printf '\033[93;43mHi\033[0m there \342\225\224\033[5;10H')"));
   ASSERT_TRUE(term.WaitForExit());
   EXPECT_EQ(term.Row(1).substr(0, 14), "Hi there \xE2\x95\x94  ");
@@ -41,7 +40,7 @@ TEST(Harness, DrawsTextColoursAndGlyphsIntoCells) {
   EXPECT_NE(term.Received().find("\033[93;43m"), std::string::npos);
 }
 
-TEST(Harness, ReportsCursorStateBellAndPen) {
+TEST(VtermHarness, ReportsCursorStateBellAndPen) {
   VtermTerminal term(Shell(R"(printf '\033[?25l\033[4 q\a\a\033[1;5;34m')"));
   ASSERT_TRUE(term.WaitForExit());
   EXPECT_FALSE(term.CursorVisible());
@@ -54,7 +53,7 @@ TEST(Harness, ReportsCursorStateBellAndPen) {
   EXPECT_TRUE(pen.bg.isDefault);
 }
 
-TEST(Harness, ReportsHowTheChildEnded) {
+TEST(VtermHarness, ReportsHowTheChildEnded) {
   struct Case {
     const char* script;
     bool exited;
@@ -76,7 +75,7 @@ TEST(Harness, ReportsHowTheChildEnded) {
   }
 }
 
-TEST(Harness, KeysReachTheChildAsTyped) {
+TEST(VtermHarness, KeysReachTheChildAsTyped) {
   VtermTerminal term(Shell(R"sh(read line; printf 'got [%s]\n' "$line")sh"));
   term.SendKeys("abc");
   term.SendKeys(keys::kEnter);
@@ -84,7 +83,7 @@ TEST(Harness, KeysReachTheChildAsTyped) {
   EXPECT_EQ(term.Row(1).substr(0, 3), "abc");  // echoed by the terminal's cooked mode
 }
 
-TEST(Harness, AnswersTerminalQueries) {
+TEST(VtermHarness, AnswersTerminalQueries) {
   // The reply to a cursor position report comes back on standard input.
   VtermTerminal term(Shell(
       R"(stty raw -echo; printf '\033[3;7H\033[6n'; r=$(dd bs=1 count=6 2>/dev/null); stty sane; )"
@@ -92,7 +91,7 @@ TEST(Harness, AnswersTerminalQueries) {
   ASSERT_TRUE(term.WaitForText("reply ^[[3;7R")) << term.ScreenText();
 }
 
-TEST(Harness, ResizeReachesTheChild) {
+TEST(VtermHarness, ResizeReachesTheChild) {
   VtermTerminal term(Shell("stty size; read x; stty size"));
   ASSERT_TRUE(term.WaitForText(1, "25 80"));
   term.Resize(30, 100);
@@ -102,7 +101,7 @@ TEST(Harness, ResizeReachesTheChild) {
   EXPECT_EQ(term.Row(30).size(), 100u);
 }
 
-TEST(Harness, TellsWhetherTheModesWereRestored) {
+TEST(VtermHarness, TellsWhetherTheModesWereRestored) {
   VtermTerminal tidy(Shell(R"sh(saved=$(stty -g); stty raw -echo; stty "$saved")sh"));
   ASSERT_TRUE(tidy.WaitForExit());
   EXPECT_TRUE(SameModes(tidy.TtyModes(), tidy.InitialModes()));
@@ -114,7 +113,7 @@ TEST(Harness, TellsWhetherTheModesWereRestored) {
   EXPECT_EQ(careless.TtyModes().c_lflag & ECHO, 0u);
 }
 
-TEST(Harness, RedirectsStandardInputAndOutput) {
+TEST(VtermHarness, RedirectsStandardInputAndOutput) {
   LaunchOptions piped = Shell("tr a-z A-Z; echo on the terminal >&2");
   piped.input = Stream::kPipe;
   piped.output = Stream::kPipe;
@@ -125,8 +124,9 @@ TEST(Harness, RedirectsStandardInputAndOutput) {
   EXPECT_EQ(term.Output(), "HELLO\n");
   EXPECT_EQ(term.Row(1).substr(0, 15), "on the terminal");
 
-  const std::string inputFile = ::testing::TempDir() + "harness_input_" + std::to_string(::getpid()) + ".txt";
-  const std::string outputFile = ::testing::TempDir() + "harness_output_" + std::to_string(::getpid()) + ".txt";
+  const ScratchDir scratch;
+  const std::string inputFile = scratch.Path("input.txt");
+  const std::string outputFile = scratch.Path("output.txt");
   std::ofstream(inputFile) << "from a file\n";
   LaunchOptions files = Shell("cat");
   files.input = Stream::kFile;
@@ -139,11 +139,9 @@ TEST(Harness, RedirectsStandardInputAndOutput) {
   std::string line;
   std::getline(written, line);
   EXPECT_EQ(line, "from a file");
-  std::remove(inputFile.c_str());
-  std::remove(outputFile.c_str());
 }
 
-TEST(Harness, HangupEndsTheChild) {
+TEST(VtermHarness, HangupEndsTheChild) {
   VtermTerminal term(Shell("exec sleep 60"));
   term.Hangup();
   const auto status = term.WaitForExit();
@@ -151,13 +149,13 @@ TEST(Harness, HangupEndsTheChild) {
   EXPECT_TRUE(status->IsSignal(SIGHUP)) << *status;
 }
 
-TEST(Harness, WaitGivesUpWhenTheChildEndsWithoutTheText) {
+TEST(VtermHarness, WaitGivesUpWhenTheChildEndsWithoutTheText) {
   VtermTerminal term(Shell("printf 'something else'"));
   EXPECT_FALSE(term.WaitForText("never shown"));
   EXPECT_TRUE(term.WaitForText(1, "something else"));
 }
 
-TEST(Harness, ReportsAProgramThatCannotStart) {
+TEST(VtermHarness, ReportsAProgramThatCannotStart) {
   LaunchOptions missing;
   missing.path = "/nonexistent/program";
   EXPECT_THROW(VtermTerminal{missing}, std::runtime_error);

@@ -17,7 +17,7 @@ struct KeyCase {
   const char* codes;  // what the poll returned, as decimal codes
 };
 
-TEST(Keys, PollReturnsCharactersAndScanCodes) {
+TEST(KeysInATerminal, PollReturnsCharactersAndScanCodes) {
   const KeyCase cases[] = {
       {"a", "a", "97"},
       {"Shift-A", "A", "65"},

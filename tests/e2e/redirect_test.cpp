@@ -2,14 +2,13 @@
 // stays on the terminal, and both redirected.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <string>
 
 #include "tests/e2e/demo.h"
+#include "tests/support/scratch_dir.h"
 
 namespace kestrova::testing {
 namespace {
@@ -144,14 +143,14 @@ TEST(Redirect, FatalReportGoesToRedirectedOutputWithoutAPause) {
 }
 
 TEST(Redirect, InputEndingInsideALineIsReported) {
-  const std::string inputFile = ::testing::TempDir() + "e2e_partial_answer_" + std::to_string(::getpid()) + ".txt";
+  const ScratchDir scratch;
+  const std::string inputFile = scratch.Path("partial_answer.txt");
   std::ofstream(inputFile) << "hel";
   LaunchOptions options = Demo("answer");
   options.input = Stream::kFile;
   options.inputFile = inputFile;
   VtermTerminal term(options);
   const auto status = term.WaitForExit();
-  std::remove(inputFile.c_str());
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(status->IsExit(62)) << *status;
   EXPECT_EQ(term.TrimmedRow(4), "      Answer? hel");

@@ -11,7 +11,7 @@
 namespace kestrova::testing {
 namespace {
 
-TEST(Screen, BoxDrawingCharactersStandInTheirCells) {
+TEST(ScreenInATerminal, BoxDrawingCharactersStandInTheirCells) {
   VtermTerminal term(Demo("frame"));
   ASSERT_TRUE(term.WaitFor(FrameShown)) << term.ScreenText();
 
@@ -46,7 +46,7 @@ TEST(Screen, BoxDrawingCharactersStandInTheirCells) {
 // COLORTERM says the terminal takes it, as the nearest of 256 colours for
 // xterm-256color, and on the Linux console, whose palette is the PC's, as
 // its own brown (SGR 43) with yellow as bold SGR 33.
-TEST(Screen, ClearedInYellowOnBrownEveryCellIsYellowOnBrown) {
+TEST(ScreenInATerminal, ClearedInYellowOnBrownEveryCellIsYellowOnBrown) {
   struct Case {
     const char* term;
     const char* colorterm;  // null: not set
@@ -101,7 +101,7 @@ TEST(Screen, ClearedInYellowOnBrownEveryCellIsYellowOnBrown) {
 
 // Outside a UTF-8 locale the frame is drawn in plain ASCII, never in bytes
 // the terminal would take for other characters.
-TEST(Screen, WithoutUtf8TheFrameIsDrawnInAscii) {
+TEST(ScreenInATerminal, WithoutUtf8TheFrameIsDrawnInAscii) {
   LaunchOptions options = Demo("frame");
   options.SetEnv("LANG", "C");
   VtermTerminal term(options);
@@ -123,7 +123,7 @@ TEST(Screen, WithoutUtf8TheFrameIsDrawnInAscii) {
   ASSERT_TRUE(term.WaitForExit().has_value());
 }
 
-TEST(Screen, ScrollMovesRowsOneTo24AndLeavesRow25) {
+TEST(ScreenInATerminal, ScrollMovesRowsOneTo24AndLeavesRow25) {
   VtermTerminal term(Demo("scroll"));
   // 30 lines printed from row 1: the last 23 stay, and row 24 is the blank
   // row the last scroll brought in.
@@ -151,7 +151,7 @@ TEST(Screen, ScrollMovesRowsOneTo24AndLeavesRow25) {
   ExpectTerminalRestored(term);
 }
 
-TEST(Screen, BeepRingsTheTerminalBellOnce) {
+TEST(ScreenInATerminal, BeepRingsTheTerminalBellOnce) {
   VtermTerminal term(Demo("bell"));
   ASSERT_TRUE(term.WaitFor([](const VtermTerminal& t) { return t.Bells() > 0 && t.TrimmedRow(1) == "Bell"; }))
       << term.ScreenText();
@@ -162,7 +162,7 @@ TEST(Screen, BeepRingsTheTerminalBellOnce) {
 
 // After the program, a shell goes on writing on the same terminal: lines
 // wrap at the right edge again and the whole screen scrolls, row 25 included.
-TEST(Screen, TheTerminalWorksNormallyForWhatComesAfter) {
+TEST(ScreenInATerminal, TheTerminalWorksNormallyForWhatComesAfter) {
   LaunchOptions options;
   options.path = "/bin/sh";
   options.args = {"-c",

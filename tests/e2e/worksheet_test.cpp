@@ -50,7 +50,7 @@ void AnswerAll(VtermTerminal& term, const std::vector<std::string>& answers) {
   for (std::size_t i = 0; i < answers.size(); ++i) Answer(term, kPrompts[i], answers[i]);
 }
 
-TEST(Worksheet, EveryFigureInColour) {
+TEST(WorksheetInATerminal, EveryFigureInColour) {
   VtermTerminal term(Worksheet());
   AnswerColour(term, "c");
   AnswerAll(term, kEveryFigure.answers);
@@ -97,7 +97,7 @@ TEST(Worksheet, EveryFigureInColour) {
 // in direct colour, as the 256-colour palette's 227 (255, 255, 95) on 130
 // (175, 95, 0), or on the Linux console, whose palette is the PC's, as bold
 // SGR 33 on SGR 43.
-TEST(Worksheet, TheColourScreenIsThePcsYellowOnBrown) {
+TEST(WorksheetInATerminal, TheColourScreenIsThePcsYellowOnBrown) {
   struct Case {
     const char* term;
     const char* colorterm;  // null: not set
@@ -129,7 +129,7 @@ TEST(Worksheet, TheColourScreenIsThePcsYellowOnBrown) {
   }
 }
 
-TEST(Worksheet, MonochromeLeavesTheTerminalsColours) {
+TEST(WorksheetInATerminal, MonochromeLeavesTheTerminalsColours) {
   VtermTerminal term(Worksheet());
   AnswerColour(term, "m");
   Answer(term, kPrompts[0], "2000");
@@ -140,7 +140,7 @@ TEST(Worksheet, MonochromeLeavesTheTerminalsColours) {
   }
 }
 
-TEST(Worksheet, RefusedFiguresAndTheMileageCheck) {
+TEST(WorksheetInATerminal, RefusedFiguresAndTheMileageCheck) {
   VtermTerminal term(Worksheet());
   AnswerColour(term, "c");
 
@@ -174,7 +174,7 @@ TEST(Worksheet, RefusedFiguresAndTheMileageCheck) {
   EXPECT_EQ(Cells(term, 14, 59, 5), " 500 ");
 }
 
-TEST(Worksheet, QuestionsRefuseEmptyAndTwoLetterAnswers) {
+TEST(WorksheetInATerminal, QuestionsRefuseEmptyAndTwoLetterAnswers) {
   VtermTerminal term(Worksheet());
   for (const char* refused : {"", "cm"}) {
     const int bells = term.Bells();
@@ -207,7 +207,7 @@ TEST(Worksheet, QuestionsRefuseEmptyAndTwoLetterAnswers) {
   EXPECT_TRUE(IsYellowOnBrown(term.Cell(5, 22))) << "monochrome keeps the colours in force";
 }
 
-TEST(Worksheet, OverflowInTheYearlyResultsEndsWithItsReport) {
+TEST(WorksheetInATerminal, OverflowInTheYearlyResultsEndsWithItsReport) {
   VtermTerminal term(Worksheet());
   AnswerColour(term, "c");
   auto answers = kWorkedExample;
@@ -225,7 +225,7 @@ TEST(Worksheet, OverflowInTheYearlyResultsEndsWithItsReport) {
   ExpectTerminalRestored(term);
 }
 
-TEST(Worksheet, OverflowInTheMileageSum) {
+TEST(WorksheetInATerminal, OverflowInTheMileageSum) {
   VtermTerminal term(Worksheet());
   AnswerColour(term, "c");
   auto answers = kWorkedExample;
@@ -242,7 +242,7 @@ TEST(Worksheet, OverflowInTheMileageSum) {
 
 // After "N" the screen is cleared with the cursor at row 1, column 1: the
 // shell's next line is row 1.
-TEST(Worksheet, TheShellsNextLineAfterTheEndIsRowOne) {
+TEST(WorksheetInATerminal, TheShellsNextLineAfterTheEndIsRowOne) {
   VtermTerminal term(InteractiveShell());
   ASSERT_TRUE(term.WaitForText(1, "$ ")) << term.ScreenText();
   term.SendKeys(std::string(KESTROVA_PROGRAM_PATH) + "\r");
@@ -361,18 +361,18 @@ void ExpectTheShellsLineRightAfterTheText(int rows, int columns) {
   }
 }
 
-TEST(Worksheet, TheShellsLineComesRightAfterTheProgramsText) { ExpectTheShellsLineRightAfterTheText(25, 80); }
+TEST(WorksheetInATerminal, TheShellsLineComesRightAfterTheProgramsText) { ExpectTheShellsLineRightAfterTheText(25, 80); }
 
 // A larger window was cleared in brown whole; from the shell's line down it
 // is in the terminal's colours again, beyond the 80 columns and 25 rows too.
-TEST(Worksheet, TheShellsLineComesRightAfterTheProgramsTextInALargerWindow) {
+TEST(WorksheetInATerminal, TheShellsLineComesRightAfterTheProgramsTextInALargerWindow) {
   ExpectTheShellsLineRightAfterTheText(40, 120);
 }
 
 // An earlier program left the terminal in insert mode (which would push row
 // 4's right frame along as the prompt is written) or in origin mode (which
 // would put the function-key line on row 24): the panel is drawn right.
-TEST(Worksheet, ModesLeftOnByAnEarlierProgramDoNoHarm) {
+TEST(WorksheetInATerminal, ModesLeftOnByAnEarlierProgramDoNoHarm) {
   for (const char* left : {"\\033[4h", "\\033[?6h", "\\033[4h\\033[?6h"}) {
     SCOPED_TRACE(left);
     LaunchOptions options;
@@ -395,7 +395,7 @@ TEST(Worksheet, ModesLeftOnByAnEarlierProgramDoNoHarm) {
 
 // A terminal that erases in the current background gets erases, one that is
 // not known to gets written blanks; the screens look the same.
-TEST(Worksheet, ErasingInColourShowsTheSameScreens) {
+TEST(WorksheetInATerminal, ErasingInColourShowsTheSameScreens) {
   struct Stage {
     const char* name;
     std::function<void(VtermTerminal&)> reach;

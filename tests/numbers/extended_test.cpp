@@ -1,4 +1,4 @@
-#include "console/extended.h"
+#include "console/numbers/extended.h"
 
 #include <gtest/gtest.h>
 

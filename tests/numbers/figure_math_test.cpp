@@ -1,4 +1,4 @@
-#include "console/figure_math.h"
+#include "console/numbers/figure_math.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "console/figure_rule.h"
+#include "console/numbers/figure_rule.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "console/errors.h"
-#include "console/number_text.h"
-#include "console/powers_of_ten.h"
+#include "console/numbers/number_text.h"
+#include "console/numbers/powers_of_ten.h"
 #include "tests/numbers/exact_figure_text.h"
 #include "tests/numbers/x87.h"
 
@@ -146,6 +146,23 @@ TEST(FigureRule, EdgeCases) {
       {"5&", "40A00000"},
       {"5 6", "42600000"},       // blanks inside a decimal number are passed over
       {"5.5!", "40B00000"},
+  });
+}
+
+// Two notions of blank, different on purpose: the rule skips spaces alone
+// before the number and after it or its type mark; the decimal scan passes
+// over tabs, line feeds and carriage returns too, inside the number and
+// behind it. An ampersand form passes over nothing.
+TEST(FigureRule, TheRuleSkipsSpacesAndTheDecimalScanPassesWhitespace) {
+  ExpectOutcomes({
+      {"5\t", "40A00000"},      // the scan passes the tab behind the digits
+      {"\t5", "40A00000"},      // and before them
+      {"5\r\n", "40A00000"},
+      {"5! ", "40A00000"},       // a space after the type mark is skipped
+      {"5!\t", "refused"},      // a tab there is trailing text
+      {"5%\n", "refused"},
+      {"&H1F ", "41F80000"},
+      {"&H1F\t", "refused"},
   });
 }
 

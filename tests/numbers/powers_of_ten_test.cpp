@@ -1,60 +1,26 @@
-#include "console/powers_of_ten.h"
+#include "console/numbers/powers_of_ten.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
-#include <vector>
+
+#include "console/numbers/figure_general.h"
+#include "console/numbers/figure_quick.h"
+#include "tests/numbers/big_integer.h"
 
 namespace kestrova::console {
 namespace {
 
-// A plain unsigned big integer, 32-bit limbs, lowest first.
-using BigInteger = std::vector<std::uint32_t>;
-
-void MultiplyBy(BigInteger& x, std::uint32_t factor) {
-  std::uint64_t carry = 0;
-  for (std::uint32_t& limb : x) {
-    const std::uint64_t t = std::uint64_t{limb} * factor + carry;
-    limb = static_cast<std::uint32_t>(t);
-    carry = t >> 32;
-  }
-  if (carry != 0) x.push_back(static_cast<std::uint32_t>(carry));
-}
-
-void DivideBy(BigInteger& x, std::uint32_t divisor) {  // floor
-  std::uint64_t remainder = 0;
-  for (auto it = x.rbegin(); it != x.rend(); ++it) {
-    const std::uint64_t t = (remainder << 32) | *it;
-    *it = static_cast<std::uint32_t>(t / divisor);
-    remainder = t % divisor;
-  }
-  while (!x.empty() && x.back() == 0) x.pop_back();
-}
-
-int BitLength(const BigInteger& x) {
-  int length = 32 * static_cast<int>(x.size());
-  for (std::uint32_t top = x.back(); (top & 0x80000000u) == 0; top <<= 1) --length;
-  return length;
-}
-
-bool Bit(const BigInteger& x, int index) {
-  if (index < 0 || index >= 32 * static_cast<int>(x.size())) return false;
-  return ((x[static_cast<std::size_t>(index / 32)] >> (index % 32)) & 1u) != 0;
-}
-
-// The 64 bits of x from bit `low` upwards.
-std::uint64_t BitsFrom(const BigInteger& x, int low) {
-  std::uint64_t bits = 0;
-  for (int i = 63; i >= 0; --i) bits = (bits << 1) | (Bit(x, low + i) ? 1u : 0u);
-  return bits;
-}
-
-BigInteger TenToThe(int n) {
-  BigInteger x{1};
-  for (int i = 0; i < n; ++i) MultiplyBy(x, 10);
-  return x;
-}
+using testing::BigInteger;
+using testing::Bit;
+using testing::BitLength;
+using testing::BitsFrom;
+using testing::DivideBy;
+using testing::FiveToThe;
+using testing::MultiplyBy;
+using testing::TenToThe;
 
 struct Expected {
   std::uint16_t biasedExponent;
@@ -115,6 +81,74 @@ TEST(PowersOfTen, EntriesUpTo10To24AreExact) {
     for (int i = 0; i < entry.power; ++i) fivePower *= 5;
     EXPECT_EQ(entry.significand >> std::countr_zero(entry.significand), fivePower) << "10^" << entry.power;
     EXPECT_EQ(entry.biasedExponent, 16383 + static_cast<int>(std::bit_width(fivePower)) - 1 + entry.power) << "10^" << entry.power;
+  }
+}
+
+// x as an integer, which must fit 64 bits.
+std::uint64_t Low64(const BigInteger& x) {
+  EXPECT_LE(x.size(), 2u);
+  return BitsFrom(x, 0);
+}
+
+__extension__ typedef unsigned __int128 Wide;  // exact products of two 64-bit numbers
+
+TEST(PowersOfTen, TheWholePowersAreExact) {
+  ASSERT_EQ(kPowersOfTenTo18.size(), 19u);
+  for (std::size_t n = 0; n < kPowersOfTenTo18.size(); ++n) {
+    EXPECT_EQ(kPowersOfTenTo18[n], Low64(TenToThe(static_cast<int>(n)))) << "10^" << n;
+  }
+}
+
+// The largest count of digits d for which d * 10^e is below 2^53 is one less
+// than the limit: limit * 10^e reaches 2^53 and (limit - 1) * 10^e does not.
+TEST(FigureRuleTables, WholeDigitLimitsAreTwoToThe53OverPowersOfTenRoundedUp) {
+  ASSERT_EQ(figure::kWholeDigitLimits.size(), static_cast<std::size_t>(figure::kMaxWholeExponent) + 1);
+  const Wide twoTo53 = Wide{1} << 53;
+  for (std::size_t e = 0; e < figure::kWholeDigitLimits.size(); ++e) {
+    const Wide power = Low64(TenToThe(static_cast<int>(e)));
+    const Wide limit = figure::kWholeDigitLimits[e];
+    EXPECT_GE(limit * power, twoTo53) << "e = " << e;
+    EXPECT_LT((limit - 1) * power, twoTo53) << "e = " << e;
+  }
+}
+
+// For each 5^j: its inverse modulo 2^64, the largest multiple's quotient
+// (2^64 - 1) / 5^j, and 2^-j.
+TEST(FigureRuleTables, FivePowersHoldTheInverseTheLimitAndTheScale) {
+  ASSERT_EQ(figure::kFivePowers.size(), static_cast<std::size_t>(figure::kMaxExactDecimals) + 1);
+  const Wide allOnes = ~std::uint64_t{0};
+  for (std::size_t j = 0; j < figure::kFivePowers.size(); ++j) {
+    const figure::FivePower& entry = figure::kFivePowers[j];
+    const std::uint64_t five = Low64(FiveToThe(static_cast<int>(j)));
+    EXPECT_EQ(static_cast<std::uint64_t>(five * entry.inverse), 1u) << "5^" << j;  // modulo 2^64
+    EXPECT_LE(Wide{entry.limit} * five, allOnes) << "5^" << j;
+    EXPECT_GT((Wide{entry.limit} + 1) * five, allOnes) << "5^" << j;
+    EXPECT_EQ(entry.scale, std::ldexp(1.0, -static_cast<int>(j))) << "5^" << j;
+  }
+}
+
+// 10^k as value * 2^-shift: for k >= 0, 5^k itself with the shift -k; for
+// k < 0, ceil(2^t / 5^-k) with t = shift + k, a value of exactly 64 bits.
+TEST(FigureRuleTables, QuickPowersAreFivePowersAndTheirReciprocalsRoundedUp) {
+  constexpr int kMax = figure::kMaxQuickPower;
+  ASSERT_EQ(figure::kQuickPowers.size(), static_cast<std::size_t>(2 * kMax + 1));
+  for (int k = -kMax; k <= kMax; ++k) {
+    SCOPED_TRACE(::testing::Message() << "10^" << k);
+    const figure::PowerFactor& entry = figure::kQuickPowers[static_cast<std::size_t>(kMax + k)];
+    if (k >= 0) {
+      EXPECT_EQ(entry.value, Low64(FiveToThe(k)));
+      EXPECT_EQ(entry.shift, -k);
+      continue;
+    }
+    const int t = entry.shift + k;
+    ASSERT_GT(t, 0);
+    BigInteger quotient(static_cast<std::size_t>(t / 32 + 1), 0);
+    quotient[static_cast<std::size_t>(t / 32)] = 1u << (t % 32);
+    for (int i = 0; i < -k; ++i) DivideBy(quotient, 5);  // floor(2^t / 5^-k)
+    // 5^-k never divides 2^t, so rounding up adds one to the floor.
+    const std::uint64_t floor = Low64(quotient);
+    EXPECT_EQ(entry.value, floor + 1);
+    EXPECT_EQ(entry.value >> 63, 1u) << "not 64 bits";
   }
 }
 

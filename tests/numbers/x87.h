@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "console/extended.h"
+#include "console/numbers/extended.h"
 
 namespace kestrova::testing {
 

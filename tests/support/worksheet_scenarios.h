@@ -1,6 +1,6 @@
-// Answers to the worksheet's 26 questions with the results they must give,
-// worked out by hand, and the places on the panel where a person reads the
-// echoes and the results. Shared by the in-memory and the end-to-end tests.
+// The worksheet's 26 questions, answers to them with the results they must
+// give, worked out by hand, and the places on the panel where a person reads
+// the echoes and the results. Shared by the in-memory and the end-to-end tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,27 +19,9 @@ struct PanelPlace {
   int column;
 };
 
-// Where figures 1 to 23 are echoed, in the order they are asked; figures 24
-// to 26 are not shown.
-inline constexpr std::array<PanelPlace, 23> kEchoPlaces{{
-    {5, 22}, {6, 30}, {7, 26}, {8, 28}, {9, 33}, {10, 31}, {11, 32}, {12, 20},  // left column
-    {13, 25}, {14, 22}, {15, 23}, {16, 21},
-    {5, 63}, {6, 60}, {7, 58}, {8, 59}, {9, 59}, {12, 59}, {13, 60}, {14, 59},  // right column
-    {15, 62}, {16, 56}, {17, 59},
-}};
-
-// Total fixed expense, total variable expenses, total revenue, net pre-tax
-// earnings.
-inline constexpr std::array<PanelPlace, 4> kResultPlaces{{{10, 62}, {17, 31}, {19, 35}, {21, 43}}};
-
-struct Scenario {
-  const char* name;
-  std::vector<std::string> answers;  // in the order asked
-  std::array<std::string_view, 4> results;  // as printed, in the order of kResultPlaces
-};
-
-// The 26 questions, in the order asked.
-inline const std::vector<std::string> kPrompts{
+// The 26 questions of the panel, in the order they are asked, each on row 4
+// from column 7.
+inline constexpr std::array<std::string_view, 26> kPrompts{{
     "Enter miles per week:",
     "Enter average fuel price per gallon i.e. 1.07:",
     "Enter the average fuel mileage i.e 5.3:",
@@ -66,6 +48,25 @@ inline const std::vector<std::string> kPrompts{
     "Enter average loaded pay per mile:",
     "Enter average empty pay per mile:",
     "Enter pounds of freight handled per week:",
+}};
+
+// Where figures 1 to 23 are echoed, in the order they are asked; figures 24
+// to 26 are not shown.
+inline constexpr std::array<PanelPlace, 23> kEchoPlaces{{
+    {5, 22}, {6, 30}, {7, 26}, {8, 28}, {9, 33}, {10, 31}, {11, 32}, {12, 20},  // left column
+    {13, 25}, {14, 22}, {15, 23}, {16, 21},
+    {5, 63}, {6, 60}, {7, 58}, {8, 59}, {9, 59}, {12, 59}, {13, 60}, {14, 59},  // right column
+    {15, 62}, {16, 56}, {17, 59},
+}};
+
+// Total fixed expense, total variable expenses, total revenue, net pre-tax
+// earnings.
+inline constexpr std::array<PanelPlace, 4> kResultPlaces{{{10, 62}, {17, 31}, {19, 35}, {21, 43}}};
+
+struct Scenario {
+  const char* name;
+  std::vector<std::string> answers;  // in the order asked
+  std::array<std::string_view, 4> results;  // as printed, in the order of kResultPlaces
 };
 
 // Figures that are all exact in binary, so every share is a whole number or

@@ -37,7 +37,7 @@ TEST(Keypad, PointAndDigitsTypeAFraction) {
 }
 
 // Shift with a cursor key moves as the plain key does.
-TEST(Keys, ShiftWithCursorKeysMoves) {
+TEST(KeysInTmux, ShiftWithCursorKeysMoves) {
   TmuxSession tmux(Worksheet());
   ASSERT_TRUE(tmux.started());
   PassColourQuestion(tmux);
@@ -48,7 +48,7 @@ TEST(Keys, ShiftWithCursorKeysMoves) {
 }
 
 // The harness reads the ending the shell would see.
-TEST(Harness, ReportsTheExitStatusAndTheSignal) {
+TEST(TmuxHarness, ReportsTheExitStatusAndTheSignal) {
   struct Case {
     std::vector<std::string> command;
     int status;
@@ -65,7 +65,7 @@ TEST(Harness, ReportsTheExitStatusAndTheSignal) {
 // A Left arrow whose bytes arrive 80 ms apart, with ESCDELAY=300: the cursor
 // goes back over the 2 and the 3 types over it. Taken as a lone Esc it would
 // erase the answer and type "[D3".
-TEST(Keys, EscdelayWaitsForTheRestOfASlowSequence) {
+TEST(KeysInTmux, EscdelayWaitsForTheRestOfASlowSequence) {
   TmuxSession::Options options = Worksheet();
   options.environment.emplace_back("ESCDELAY", "300");
   TmuxSession tmux(options);
@@ -82,7 +82,7 @@ TEST(Keys, EscdelayWaitsForTheRestOfASlowSequence) {
 
 // A paste start whose end never comes: once input pauses the paste is over,
 // and Backspace works again.
-TEST(Keys, APasteWithoutItsEndEndsWhenInputPauses) {
+TEST(KeysInTmux, APasteWithoutItsEndEndsWhenInputPauses) {
   TmuxSession tmux(Worksheet());
   ASSERT_TRUE(tmux.started());
   PassColourQuestion(tmux);
@@ -98,7 +98,7 @@ TEST(Keys, APasteWithoutItsEndEndsWhenInputPauses) {
 // asks for bracketed paste, so the Left arrow's bytes inside it type nothing;
 // unframed they would move the cursor back over the 2 and the 3 would
 // replace it. After the program tmux pastes plain text again.
-TEST(Keys, APasteIsFramedSoNothingInsideItActsAsAKey) {
+TEST(KeysInTmux, APasteIsFramedSoNothingInsideItActsAsAKey) {
   TmuxSession tmux(Worksheet());
   ASSERT_TRUE(tmux.started());
   PassColourQuestion(tmux);

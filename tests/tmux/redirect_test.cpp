@@ -1,12 +1,11 @@
 // `kestrova > file` typed in a pane: the pane shows the screen, the file
 // gets the transcript.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <optional>
 #include <string>
 
+#include "tests/support/scratch_dir.h"
 #include "tests/tmux/tmux_session.h"
 #include "tests/tmux/worksheet_steps.h"
 
@@ -17,7 +16,8 @@ namespace {
 // placed: the colour question at row 12, column 21, the first figure at
 // row 4, column 7.
 TEST(OutputToAFile, ThePaneShowsTheTypedAnswersAndTheFileGetsTheTranscript) {
-  const std::string out = ::testing::TempDir() + "tmux_transcript_" + std::to_string(::getpid()) + ".txt";
+  const ScratchDir scratch;
+  const std::string out = scratch.Path("transcript.txt");
   TmuxSession::Options options = Worksheet();
   options.command = {"sh", "-c", "exec \"$0\" > \"$1\"", KESTROVA_PROGRAM_PATH, out};
   TmuxSession tmux(options);
@@ -36,7 +36,6 @@ TEST(OutputToAFile, ThePaneShowsTheTypedAnswersAndTheFileGetsTheTranscript) {
   TypeLines(tmux, answers.substr(6));  // from the Enter after 2000
   EXPECT_EQ(tmux.WaitForExit(), std::optional<int>(0));
   EXPECT_EQ(ReadFile(out), GoldenTranscript());
-  std::remove(out.c_str());
 }
 
 }  // namespace

@@ -204,7 +204,7 @@ TEST(Worksheet, OnlyTheFirstThreeFiguresMustBePositive) {
       {7, "0", false}, {12, "-1000", false}, {17, "0", false}, {22, "-25", false},
   };
   for (const Case& row : cases) {
-    SCOPED_TRACE(testing::kPrompts[row.question] + " [" + row.answer + "]");
+    SCOPED_TRACE(std::string(testing::kPrompts[row.question]) + " [" + row.answer + "]");
     MemoryHost host;
     Console console(host);
     const std::vector<std::string> before(kWorkedExample.begin(), kWorkedExample.begin() + static_cast<long>(row.question));
@@ -217,7 +217,7 @@ TEST(Worksheet, OnlyTheFirstThreeFiguresMustBePositive) {
       if (row.refused) {
         EXPECT_EQ(host.bells, 1);
         EXPECT_EQ(Cells(console, echo.row, echo.column, 6), "      ") << "a refused value is not echoed";
-        const std::string& prompt = testing::kPrompts[row.question];
+        const std::string prompt(testing::kPrompts[row.question]);
         EXPECT_EQ(Cells(console, 4, 7, 66), prompt + std::string(66 - prompt.size(), ' '))
             << "asked again on a blanked line";
       } else {
@@ -225,7 +225,7 @@ TEST(Worksheet, OnlyTheFirstThreeFiguresMustBePositive) {
         // the sign's place holds the minus of a negative figure
         const std::string printed = row.answer[0] == '-' ? std::string(row.answer) + " " : testing::Printed(row.answer);
         EXPECT_EQ(Cells(console, echo.row, echo.column, static_cast<int>(printed.size())), printed);
-        const std::string& next = testing::kPrompts[row.question + 1];
+        const std::string next(testing::kPrompts[row.question + 1]);
         EXPECT_EQ(Cells(console, 4, 7, static_cast<int>(next.size())), next);
       }
     };

@@ -1,11 +1,11 @@
-#include "console/number_text.h"
+#include "console/numbers/number_text.h"
 
 #include <array>
 #include <bit>
 #include <cstring>
 #include <string_view>
 
-#include "console/uint128.h"
+#include "console/numbers/uint128.h"
 
 // The digits come from the exact binary value m * 2^e of the figure (m below
 // 2^24). For the decimal exponent q that leaves eight or nine digits, the

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/render/vterm_display.h"
+#include "tests/host/vterm_display.h"
 
 namespace kestrova::console::host {
 namespace {

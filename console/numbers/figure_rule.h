@@ -20,13 +20,14 @@ struct NumberScan {
 };
 
 // Reads one number from `line`, starting at position `start`. Base 10 reads
-// a decimal number and passes over blanks (space, tab, line feed, carriage
-// return) between its characters and behind it. Base 16 or 8 reads the digits
+// a decimal number and passes over whitespace (space, tab, line feed,
+// carriage return) between its characters and behind it. Base 16 or 8 reads the digits
 // of an ampersand form: `start` is the first character after "&H", "&O" or
 // "&", and nothing is passed over.
 NumberScan ScanNumber(std::string_view line, std::size_t start, int base) noexcept;
 
 // The figure in `line`, or nullopt when the line is refused ("Redo from start").
+// Before the number, and after it or its type mark, only spaces are skipped.
 // Raises error::kOverflow or error::kTypeMismatch as run-time errors.
 std::optional<float> FigureRule(std::string_view line);
 

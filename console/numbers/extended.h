@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "console/uint128.h"
+#include "console/numbers/uint128.h"
 
 namespace kestrova::console {
 

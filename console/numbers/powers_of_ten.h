@@ -1,16 +1,26 @@
-// The powers of ten that scale a typed number: 10^n rounded to nearest to a
-// 64-bit significand, for n = 1 to 7, 8 to 56 in steps of 8 and 64 to 320 in
-// steps of 64, and their negatives. Any decimal exponent k with |k| up to 383
-// is the product of at most three entries, one for each base-8 digit of |k|.
-// The positive entries up to 10^24 are exact; the others are rounded.
+// The powers of ten that scale a typed number: 10^0 to 10^18 as 64-bit
+// integers, and as extended values 10^n rounded to nearest to a 64-bit
+// significand, for n = 1 to 7, 8 to 56 in steps of 8 and 64 to 320 in steps
+// of 64, and their negatives. Any decimal exponent k with |k| up to 383 is the
+// product of at most three entries, one for each base-8 digit of |k|. The
+// positive entries up to 10^24 are exact; the others are rounded.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
-#include "console/extended.h"
+#include "console/numbers/extended.h"
 
 namespace kestrova::console {
+
+// 10^0 to 10^18, exact in 64 bits.
+inline constexpr auto kPowersOfTenTo18 = [] {
+  std::array<std::uint64_t, 19> powers{};
+  powers[0] = 1;
+  for (std::size_t n = 1; n < powers.size(); ++n) powers[n] = powers[n - 1] * 10;
+  return powers;
+}();
 
 struct PowerOfTen {
   int power;

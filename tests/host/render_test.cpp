@@ -8,7 +8,7 @@
 
 #include "console/host/cp437.h"
 #include "console/host/terminal_modes.h"
-#include "tests/render/vterm_display.h"
+#include "tests/host/vterm_display.h"
 
 namespace kestrova::console::host {
 namespace {

@@ -16,7 +16,7 @@
 
 #include <source_location>
 
-#include "console/extended.h"
+#include "console/numbers/extended.h"
 
 namespace kestrova::console {
 

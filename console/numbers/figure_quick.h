@@ -1,0 +1,80 @@
+// The figure rule's fast path: the figure of a number of a common size
+// straight from its digits, or nothing where the general steps must decide.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "console/numbers/figure_scan.h"
+#include "console/numbers/uint128.h"
+
+namespace kestrova::console::figure {
+
+// The value v = digits * 10^k (|k| <= 27, digits below 10^18) is taken as the
+// top 64 bits of digits * P, where P is 5^k (exact) for k >= 0 and
+// ceil(2^t / 5^-k) in [2^63, 2^64) for k < 0: the truncation and the rounded
+// reciprocal are each off by less than 2^-63 of the value, 4 units of the
+// last of the 64 bits at most. The general steps (extended precision, then
+// double, then single) give round(v) to a figure unless a halfway point
+// between two figures lies within 2^-51 of v (the double's rounding, 2^-53,
+// and the extended steps, far below it), which is less than 2^13 of those
+// units. So when the 40 bits below the figure's 24 lie more than 2^16 units
+// from their half, the figure is v rounded from these bits; nearer, the
+// general steps decide.
+
+struct PowerFactor {
+  std::uint64_t value;  // 10^k is value * 2^-shift, exactly for k >= 0, rounded up for k < 0
+  int shift;
+};
+
+inline constexpr int kMaxQuickPower = 27;  // 5^27 < 2^63
+inline constexpr auto kQuickPowers = [] {
+  std::array<PowerFactor, 2 * kMaxQuickPower + 1> factors{};
+  std::uint64_t five = 1;
+  for (int j = 0; j <= kMaxQuickPower; ++j, five *= 5) {
+    factors[static_cast<std::size_t>(kMaxQuickPower + j)] = {five, -j};
+    if (j == 0) continue;
+    const int t = 63 + static_cast<int>(std::bit_width(five));
+    std::uint64_t quotient = 0;
+    std::uint64_t remainder = 0;
+    for (int bit = t; bit >= 0; --bit) {  // long division of 2^t; the quotient fits 64 bits
+      remainder = remainder * 2 + (bit == t ? 1u : 0u);
+      quotient <<= 1;
+      if (remainder >= five) {
+        remainder -= five;
+        quotient |= 1u;
+      }
+    }
+    factors[static_cast<std::size_t>(kMaxQuickPower - j)] = {quotient + (remainder != 0 ? 1u : 0u), t + j};
+  }
+  return factors;
+}();
+static_assert(kQuickPowers[0].value >> 63 == 1 && kQuickPowers[kMaxQuickPower - 1].value >> 63 == 1);
+
+inline std::optional<float> QuickFigure(const DecimalNumber& number) noexcept {
+  const Mantissa& m = number.m;
+  const std::int64_t digitsExponent = number.exponent + m.pointPosition - m.digitCount;
+  if (!m.anyNonzero || digitsExponent > kMaxQuickPower || digitsExponent < -kMaxQuickPower) return std::nullopt;
+  const PowerFactor& factor = kQuickPowers[static_cast<std::size_t>(kMaxQuickPower + digitsExponent)];
+  const Uint128 product = MultiplyFull(m.digits, factor.value);  // below 2^124, not zero
+  const int zeros = LeadingZeros(product);
+  const std::uint64_t top = ShiftLeft(product, zeros).high;
+  constexpr std::uint64_t kBelowMask = (std::uint64_t{1} << 40) - 1;
+  constexpr std::uint64_t kHalf = std::uint64_t{1} << 39;
+  constexpr std::uint64_t kMargin = std::uint64_t{1} << 16;
+  const std::uint64_t below = top & kBelowMask;
+  if (below - (kHalf - kMargin) <= 2 * kMargin) return std::nullopt;
+  // v is at least 10^-27, far above the subnormals; from 2^127 up, where
+  // rounding may reach the overflow, the general steps decide.
+  const int exponent = 127 - zeros - factor.shift;  // of the leading bit
+  if (exponent >= 127) return std::nullopt;
+  std::uint32_t bits = (static_cast<std::uint32_t>(exponent + 127) << 23) + static_cast<std::uint32_t>((top >> 40) & 0x7FFFFFu);
+  bits += below > kHalf ? 1u : 0u;  // a carry moves into the next binade
+  if (number.negative) bits |= 0x80000000u;
+  return std::bit_cast<float>(bits);
+}
+
+}  // namespace kestrova::console::figure
