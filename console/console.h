@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <source_location>
+#include "console/std_bridge.h"
 #include <string>
 #include <string_view>
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 #include <exception>
-#include <source_location>
+#include "console/std_bridge.h"
 #include <string_view>
 
 #include "console/endings.h"

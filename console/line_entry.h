@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <source_location>
+#include "console/std_bridge.h"
 #include <string>
 #include <string_view>
 #include <type_traits>

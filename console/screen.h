@@ -8,7 +8,7 @@
 
 #include <array>
 #include <cstdint>
-#include <source_location>
+#include "console/std_bridge.h"
 #include <string>
 #include <string_view>
 

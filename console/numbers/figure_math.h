@@ -14,7 +14,7 @@
 // NaN.
 #pragma once
 
-#include <source_location>
+#include "console/std_bridge.h"
 
 #include "console/numbers/extended.h"
 

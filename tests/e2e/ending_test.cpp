@@ -34,6 +34,19 @@ TEST(Ending, FatalReportThenEndPauseThenAKeyEnds) {
   EXPECT_GT(term.Cursor().row, 8);
 }
 
+// A key that arrives in the first moments of the end pause (one still held
+// from typing, say) is dropped: the report stays until a key after them.
+TEST(Ending, AKeyInTheEndPausesFirstMomentsDoesNotEndIt) {
+  VtermTerminal term(Demo("fatal"));
+  ASSERT_TRUE(term.WaitForText(8, "Hit any key to return to system")) << term.ScreenText();
+  term.SendKeys("x");
+  EXPECT_FALSE(term.WaitForExit(std::chrono::milliseconds(150)).has_value()) << "the key was taken";
+  const auto status = PressUntilExit(term);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(status->IsExit(6)) << *status;
+  ExpectTerminalRestored(term);
+}
+
 TEST(Ending, NormalEndLeavesTheCursorBelowWhatWasDrawn) {
   VtermTerminal term(Demo("frame"));
   ASSERT_TRUE(term.WaitFor(FrameShown)) << term.ScreenText();

@@ -30,6 +30,23 @@ TEST(Redirect, AnswersFromAPipeShowOnTheTerminal) {
   ExpectTerminalRestored(term);
 }
 
+// While the program waits for answers from a pipe, the terminal's window
+// still gets its screen redrawn when it changes size.
+TEST(Redirect, AResizeWhileWaitingForAPipeRedrawsTheScreen) {
+  LaunchOptions options = Demo("answer");
+  options.input = Stream::kPipe;
+  VtermTerminal term(options);
+  ASSERT_TRUE(term.WaitForText(4, "Answer?")) << term.ScreenText();
+  term.Resize(20, 60);
+  ASSERT_TRUE(term.WaitForText("This window is too small.")) << term.ScreenText();
+  term.Resize(25, 80);
+  ASSERT_TRUE(term.WaitForText(4, "Answer?")) << term.ScreenText();
+  term.CloseInput();
+  const auto status = term.WaitForExit();
+  ASSERT_TRUE(status.has_value());
+  ExpectTerminalRestored(term);
+}
+
 // A batch run whose input never ends can be stopped from the keyboard: the
 // interrupt ends it as the other ending signals do, with the terminal given
 // back and the output written, unless the parent left it ignored.

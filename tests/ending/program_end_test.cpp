@@ -49,7 +49,11 @@ TEST(ProgramEnd, FatalReportOnTheTerminalThenThePauseAndOneKey) {
   EXPECT_EQ(Trimmed(console.screen(), 8), "Hit any key to return to system");
   EXPECT_EQ(console.screen().At(6, 1).attr, 110) << "terminal text keeps the cells' colours";
   EXPECT_EQ(console.screen().row(), 9);
-  EXPECT_EQ(host.sleeps.size(), 1u) << "one fixed pause before the key is taken";
+  ASSERT_EQ(host.sleeps.size(), 1u) << "one fixed pause before the key is taken";
+  // A key held from typing repeats after a quarter to a whole second; the
+  // pause lets the report be read, and is over before the user wonders.
+  EXPECT_GE(host.sleeps[0], std::chrono::milliseconds(250));
+  EXPECT_LE(host.sleeps[0], std::chrono::milliseconds(1000));
   EXPECT_GE(host.discards, 1) << "keys typed during the pause are dropped";
   EXPECT_EQ(host.restores, 1);
   EXPECT_TRUE(host.stdoutBytes.empty());

@@ -56,6 +56,41 @@ TEST(PollKey, ReportsEachKeyAsItsText) {
   }
 }
 
+// Every key without a character that a PC keyboard gives counts in a wait,
+// by its scan code; every other code is dropped. The codes of the PC's keys,
+// by name: Alt with the letter keys row by row, the function keys alone and
+// with Shift, Ctrl and Alt, the cursor and editing keys, Ctrl with them, Alt
+// with the top row.
+TEST(PollKey, EveryPcKeyWithoutACharacterCountsAndNoOtherCode) {
+  struct Keys {
+    const char* name;
+    int first;
+    int last;
+  };
+  const Keys reported[] = {
+      {"Ctrl-2", 3, 3},          {"Shift-Tab", 15, 15},       {"Alt-Q to Alt-P", 16, 25},
+      {"Alt-A to Alt-L", 30, 38}, {"Alt-Z to Alt-M", 44, 50},  {"F1 to F10", 59, 68},
+      {"Home, Up, PgUp", 71, 73}, {"Left", 75, 75},            {"Right", 77, 77},
+      {"End, Down, PgDn, Ins, Del", 79, 83},                   {"Shift-F1 to Shift-F10", 84, 93},
+      {"Ctrl-F1 to Ctrl-F10", 94, 103},                        {"Alt-F1 to Alt-F10", 104, 113},
+      {"Ctrl-PrtSc", 114, 114},  {"Ctrl-Left, Ctrl-Right, Ctrl-End, Ctrl-PgDn, Ctrl-Home", 115, 119},
+      {"Alt-1 to Alt-0, Alt-minus, Alt-equals", 120, 131},     {"Ctrl-PgUp", 132, 132},
+      {"F11, F12 alone and with Shift, Ctrl, Alt", 133, 140},
+  };
+  for (int code = 0; code < 256; ++code) {
+    const char* name = nullptr;
+    for (const Keys& keys : reported) {
+      if (code >= keys.first && code <= keys.last) name = keys.name;
+    }
+    SCOPED_TRACE("scan code " + std::to_string(code) + (name ? std::string(" (") + name + ")" : ""));
+    MemoryHost host;
+    Console console(host);
+    host.typed = {Key::Scan(static_cast<std::uint8_t>(code)), Key::Char('z')};
+    const std::string expected = name ? Bytes({0, code}) : "z";
+    EXPECT_EQ(console.PollKey().view(), expected);
+  }
+}
+
 TEST(PollKey, DroppedKeysGiveTheNextWaitingKey) {
   MemoryHost host;
   Console console(host);

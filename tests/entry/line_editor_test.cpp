@@ -60,6 +60,18 @@ TEST(LineEditor, KeyScriptsGiveLineCursorAndScreen) {
       {"backspace on an empty line", {kBackspace}, "", 0, "."},
       {"del under the cursor", {"abc", kHome, kDel}, "bc", 0, "bc ."},
       {"del at the end", {"abc", kDel}, "abc", 3, "abc."},
+      // on the last character
+      {"del on the last character", {"abc", kLeft, kDel}, "ab", 2, "ab ."},
+      {"backspace on the last character", {"abc", kLeft, kBackspace}, "ac", 1, "ac ."},
+      {"right from the last character", {"abc", kLeft, kRight}, "abc", 3, "abc."},
+      {"ctrl-right from the last character", {"one two", kLeft, kCtrlRight}, "one two", 7, "one two."},
+      {"ctrl-left from the last character", {"one two", kLeft, kCtrlLeft}, "one two", 4, "one two."},
+      {"ctrl-end on the last character", {"abc", kLeft, kCtrlEnd}, "ab", 2, "ab ."},
+      {"insert before the last character", {"abc", kLeft, kIns, "x"}, "abxc", 3, "abxc."},
+      {"overwrite the last character", {"abc", kLeft, "xy"}, "abxy", 4, "abxy."},
+      {"tab on the last character", {"abc", kLeft, kTab}, "ab      ", 8, "ab      ."},
+      {"del on the last character of a full line", {std::string_view(full), kLeft, kDel}, full.substr(1), 254, ""},
+      {"backspace at the end of a full line", {std::string_view(full), kBackspace}, full.substr(1), 254, ""},
       {"right inside", {"ab", kHome, kRight}, "ab", 1, "ab."},
       {"right at the end types a blank", {"ab", kRight}, "ab ", 3, "ab ."},
       {"tab at 5", {"abcde", kTab}, "abcde   ", 8, "abcde   ."},
@@ -190,6 +202,45 @@ TEST(LineEditor, WrapsPastColumn80AndStepsBackAcrossRows) {
   EXPECT_EQ(Trimmed(console.screen(), 11), "hij");
   EXPECT_EQ(console.screen().row(), 10);
   EXPECT_EQ(console.screen().column(), 80);
+}
+
+// Characters typed ahead go in as one run; a run that crosses the row's end
+// leaves the cursor, and what is written after it, on the next row.
+TEST(LineEditor, ATypedRunAcrossTheRowsEndEndsOnTheNextRow) {
+  struct RunCase {
+    const char* name;
+    Keys before;     // each key put on its own
+    const char* run;  // typed ahead, put at once
+    std::string line;
+    int row;
+    int column;
+    std::string row6;  // how row 6 begins afterwards
+  };
+  const std::string a75(75, 'a');
+  const std::string a78(78, 'a');
+  const RunCase cases[] = {
+      {"from column 76 to 85", {std::string_view(a75)}, "bcdefghij", a75 + "bcdefghij", 6, 5, "ghij"},
+      {"ending at the row's end", {std::string_view(a75)}, "bcdef", a75 + "bcdef", 6, 1, " "},
+      {"ending in column 1 of the next row", {std::string_view(a75)}, "bcdefg", a75 + "bcdefg", 6, 2, "g"},
+      {"overwriting from column 78", {std::string_view(a78), kLeft}, "bcde", a78.substr(1) + "bcde", 6, 2, "e"},
+      {"inserting pushes the tail across", {std::string_view(a78), kHome, kIns}, "xyz", "xyz" + a78, 5, 4, "a"},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench bench;
+    bench.Edit(c.before);
+    for (char ch : std::string_view(c.run)) bench.editor->Feed(Key::Char(static_cast<std::uint8_t>(ch)));
+    bench.editor->PutRun();
+    EXPECT_EQ(bench.editor->line(), c.line);
+    EXPECT_EQ(bench.screen().row(), c.row);
+    EXPECT_EQ(bench.screen().column(), c.column);
+    const std::string row5 = bench.screen().RowText(kRow);
+    EXPECT_EQ(row5, c.line.substr(0, kColumns));
+    EXPECT_EQ(bench.screen().RowText(kRow + 1).substr(0, c.row6.size()), c.row6);
+    // The next key acts where the cursor is shown.
+    bench.editor->Feed(kBackspace);
+    EXPECT_EQ(bench.editor->index() + 1, static_cast<std::size_t>((c.row - kRow) * kColumns + c.column - 1));
+  }
 }
 
 TEST(LineEditor, EscBlanksEveryRowOfTheLineAndReturnsToTheStart) {

@@ -49,6 +49,20 @@ TEST(Cp437, BoxDrawingAndBlocksComeFromTheirUnicodeBlocks) {
   }
 }
 
+// In ASCII a line of the frame is '|', '-' or '=' and every corner, junction
+// and crossing a '+'; the shades and blocks are '#'.
+TEST(Cp437, BoxDrawingLooksAlikeInAscii) {
+  for (int code = 0xB0; code <= 0xDF; ++code) {
+    SCOPED_TRACE(code);
+    char expected = '+';
+    if (code <= 0xB2 || code >= 0xDB) expected = '#';
+    if (code == 0xB3 || code == 0xBA) expected = '|';  // the single and double vertical lines
+    if (code == 0xC4) expected = '-';                  // the single horizontal line
+    if (code == 0xCD) expected = '=';                  // the double one
+    EXPECT_EQ(kCp437ToAscii[static_cast<std::size_t>(code)], expected);
+  }
+}
+
 TEST(Cp437, KnownGlyphsAndLookAlikes) {
   struct Case {
     std::uint8_t code;
@@ -62,6 +76,30 @@ TEST(Cp437, KnownGlyphsAndLookAlikes) {
       {0xC8, U'\u255A', '+'}, {0xC9, U'\u2554', '+'}, {0xCD, U'\u2550', '='}, {0xDA, U'\u250C', '+'},
       {0xDB, U'\u2588', '#'}, {0xE1, U'\u00DF', 'B'}, {0xE3, U'\u03C0', 'p'}, {0xF8, U'\u00B0', 'o'},
       {0xFB, U'\u221A', 'V'}, {0xFE, U'\u25A0', '#'},
+      // the accented letters: the letter without its accent
+      {0x81, U'\u00FC', 'u'}, {0x82, U'\u00E9', 'e'}, {0x83, U'\u00E2', 'a'}, {0x84, U'\u00E4', 'a'},
+      {0x85, U'\u00E0', 'a'}, {0x86, U'\u00E5', 'a'}, {0x87, U'\u00E7', 'c'}, {0x88, U'\u00EA', 'e'},
+      {0x89, U'\u00EB', 'e'}, {0x8A, U'\u00E8', 'e'}, {0x8B, U'\u00EF', 'i'}, {0x8C, U'\u00EE', 'i'},
+      {0x8D, U'\u00EC', 'i'}, {0x8E, U'\u00C4', 'A'}, {0x8F, U'\u00C5', 'A'}, {0x90, U'\u00C9', 'E'},
+      {0x91, U'\u00E6', 'a'}, {0x92, U'\u00C6', 'A'}, {0x93, U'\u00F4', 'o'}, {0x94, U'\u00F6', 'o'},
+      {0x95, U'\u00F2', 'o'}, {0x96, U'\u00FB', 'u'}, {0x97, U'\u00F9', 'u'}, {0x98, U'\u00FF', 'y'},
+      {0x99, U'\u00D6', 'O'}, {0x9A, U'\u00DC', 'U'}, {0xA0, U'\u00E1', 'a'}, {0xA1, U'\u00ED', 'i'},
+      {0xA2, U'\u00F3', 'o'}, {0xA3, U'\u00FA', 'u'}, {0xA4, U'\u00F1', 'n'}, {0xA5, U'\u00D1', 'N'},
+      {0xFD, U'\u00B2', '2'},
+      // the signs after the accented letters
+      {0xA6, U'\u00AA', 'a'}, {0xA7, U'\u00BA', 'o'}, {0xA8, U'\u00BF', '?'}, {0xA9, U'\u2310', '-'},
+      {0xAA, U'\u00AC', '-'}, {0xAB, U'\u00BD', '/'}, {0xAC, U'\u00BC', '/'}, {0xAD, U'\u00A1', '!'},
+      {0xAE, U'\u00AB', '<'}, {0xAF, U'\u00BB', '>'},
+      // the symbols of the control codes: round ones 'o', filled ones '#', the rest '*' or their likeness
+      {0x02, U'\u263B', 'o'}, {0x04, U'\u2666', '*'}, {0x05, U'\u2663', '*'}, {0x06, U'\u2660', '*'},
+      {0x07, U'\u2022', '*'}, {0x08, U'\u25D8', '#'}, {0x09, U'\u25CB', 'o'}, {0x0A, U'\u25D9', '#'},
+      {0x0B, U'\u2642', '*'}, {0x0C, U'\u2640', '*'}, {0x0D, U'\u266A', '*'}, {0x0E, U'\u266B', '*'},
+      {0x0F, U'\u263C', '*'}, {0x13, U'\u203C', '!'}, {0x14, U'\u00B6', 'P'}, {0x15, U'\u00A7', 'S'},
+      {0x16, U'\u25AC', '-'}, {0x1C, U'\u221F', 'L'},
+      // the arrows and triangles point the way their look-alikes do
+      {0x10, U'\u25BA', '>'}, {0x11, U'\u25C4', '<'}, {0x12, U'\u2195', '|'}, {0x17, U'\u21A8', '|'},
+      {0x18, U'\u2191', '^'}, {0x19, U'\u2193', 'v'}, {0x1A, U'\u2192', '>'}, {0x1D, U'\u2194', '-'},
+      {0x1E, U'\u25B2', '^'}, {0x1F, U'\u25BC', 'v'},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);

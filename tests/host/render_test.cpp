@@ -587,6 +587,21 @@ TEST(RendererRestore, BlanksInColourAreNoText) {
 // Every full draw (the first, a repaint after a stop, the notice) sets each
 // held mode and forces insert and origin mode off; the restore undoes each
 // held mode, and has nothing for those forced off.
+// The restore at a stop gives the terminal its own cursor shape back, so the
+// repaint after it sends the program's shape again.
+TEST(RendererModes, TheCursorShapeIsSentAgainAfterAStop) {
+  Screen screen;
+  screen.ShowCursor(CursorShape::kNormal);
+  Renderer renderer(TerminalTraits{});
+  std::string first;
+  std::string again;
+  renderer.Update(screen, first);
+  renderer.Invalidate();  // as after a stop and continue
+  renderer.Update(screen, again);
+  EXPECT_NE(first.find("\x1b[3 q"), std::string::npos);
+  EXPECT_NE(again.find("\x1b[3 q"), std::string::npos);
+}
+
 TEST(RendererModes, EveryModeSetWithEveryFullDrawAndEachHeldOneUndone) {
   Screen screen;
   Renderer renderer(TerminalTraits{});

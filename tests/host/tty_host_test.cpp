@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -14,8 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "tests/host/vterm_display.h"
 
@@ -131,6 +135,46 @@ TEST(TtyHost, TakesRawModeAndGivesItBack) {
     EXPECT_TRUE(SameModes(pty.Modes(), found));
   }
   EXPECT_TRUE(SameModes(pty.Modes(), found));
+}
+
+// Raw mode clears every mode that would change a key or the output on its
+// way, whatever the terminal had set before (stty istrip, inlcr, ...), and
+// gives each one back at the end.
+TEST(TtyHost, RawModeClearsEveryModeTheTerminalHadSet) {
+  struct Mode {
+    const char* name;
+    tcflag_t termios::*field;
+    tcflag_t bit;
+  };
+  const Mode modes[] = {
+      {"ignbrk", &termios::c_iflag, IGNBRK}, {"brkint", &termios::c_iflag, BRKINT},
+      {"parmrk", &termios::c_iflag, PARMRK}, {"istrip", &termios::c_iflag, ISTRIP},
+      {"inlcr", &termios::c_iflag, INLCR},   {"igncr", &termios::c_iflag, IGNCR},
+      {"icrnl", &termios::c_iflag, ICRNL},   {"ixon", &termios::c_iflag, IXON},
+      {"opost", &termios::c_oflag, OPOST},   {"echo", &termios::c_lflag, ECHO},
+      {"echonl", &termios::c_lflag, ECHONL}, {"icanon", &termios::c_lflag, ICANON},
+      {"isig", &termios::c_lflag, ISIG},     {"iexten", &termios::c_lflag, IEXTEN},
+  };
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  termios all = pty.Modes();
+  for (const Mode& mode : modes) all.*mode.field |= mode.bit;
+  all.c_cc[VMIN] = 0;
+  all.c_cc[VTIME] = 5;
+  ASSERT_EQ(tcsetattr(pty.slave(), TCSANOW, &all), 0);
+  const termios found = pty.Modes();
+  {
+    TtyHost host(OnPty(pty));
+    const termios raw = pty.Modes();
+    for (const Mode& mode : modes) EXPECT_EQ(raw.*mode.field & mode.bit, 0u) << mode.name;
+    EXPECT_EQ(raw.c_cc[VMIN], 1) << "a read waits for one byte";
+    EXPECT_EQ(raw.c_cc[VTIME], 0) << "with no time limit of the terminal's own";
+    EXPECT_EQ(raw.c_cflag, found.c_cflag) << "the line itself is left as it was";
+  }
+  const termios after = pty.Modes();
+  EXPECT_TRUE(SameModes(after, found));
+  EXPECT_EQ(after.c_cc[VMIN], 0);
+  EXPECT_EQ(after.c_cc[VTIME], 5);
 }
 
 TEST(TtyHost, DrawsTheScreenAndRestoresAtTheEnd) {
@@ -321,9 +365,43 @@ void WaitForKeyQ(TtyHost& host) {
   }
 }
 
+void CountSignal(int) {}
+
+// The host's handlers go with the host: each signal is handled as before.
+TEST(TtyHostSignals, EverySignalIsHandledAsBeforeOnceTheHostIsGone) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  const int signals[] = {SIGTERM, SIGHUP, SIGINT, SIGUSR1, SIGTSTP, SIGCONT, SIGWINCH};
+  struct sigaction own {};
+  own.sa_handler = CountSignal;
+  sigemptyset(&own.sa_mask);
+  struct sigaction saved[std::size(signals)];
+  for (std::size_t i = 0; i < std::size(signals); ++i) {
+    ASSERT_EQ(sigaction(signals[i], &own, &saved[i]), 0);
+  }
+  { TtyHost host(OnPty(pty, true)); }
+  for (std::size_t i = 0; i < std::size(signals); ++i) {
+    struct sigaction now {};
+    sigaction(signals[i], &saved[i], &now);
+    EXPECT_EQ(now.sa_handler, &CountSignal) << strsignal(signals[i]);
+  }
+}
+
+// Every signal whose default action ends the process, the real-time ones too.
 TEST(TtyHostSignals, FatalSignalRestoresAndEndsWithThatSignal) {
-  for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
-    SCOPED_TRACE(signal);
+  const std::vector<int> signals = {
+      SIGTERM, SIGHUP,  SIGQUIT, SIGINT,  SIGPIPE, SIGABRT,   SIGALRM, SIGBUS,  SIGFPE,    SIGILL,
+      SIGSEGV, SIGSYS,  SIGTRAP, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,   SIGIO,
+#ifdef SIGSTKFLT
+      SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+      SIGPWR,
+#endif
+      SIGRTMIN, SIGRTMIN + 1, SIGRTMAX,
+  };
+  for (const int signal : signals) {
+    SCOPED_TRACE(strsignal(signal));
     Pty pty;
     ASSERT_TRUE(pty.ok());
     const termios found = pty.Modes();
@@ -341,6 +419,130 @@ TEST(TtyHostSignals, FatalSignalRestoresAndEndsWithThatSignal) {
     EXPECT_NE(output.find("\x1b[m\x1b[r\x1b[4H\x1b[J"), std::string::npos) << "right after the text on row 3";
     EXPECT_TRUE(SameModes(pty.Modes(), found));
   }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTROVA_OWN_SEGV_HANDLER 1  // the sanitizer reports a stack overflow itself
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTROVA_OWN_SEGV_HANDLER 1
+#endif
+#endif
+
+// Recursion deep enough to overflow any stack.
+[[gnu::noinline]] int Deeper(int depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  return depth < 0 ? frame[0] : Deeper(depth + 1) + frame[0];
+}
+
+// A crash from a stack overflow still gives the terminal back: the handler
+// runs on a stack of its own.
+TEST(TtyHostSignals, AStackOverflowStillRestoresTheTerminal) {
+#ifdef KESTROVA_OWN_SEGV_HANDLER
+  GTEST_SKIP() << "the sanitizer takes the crash";
+#else
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  const termios found = pty.Modes();
+  const pid_t pid = Child(pty, [](TtyHost& host) {
+    const rlimit smallStack{1 << 20, 1 << 20};
+    ::setrlimit(RLIMIT_STACK, &smallStack);
+    const Screen screen = ScreenWithText();
+    host.Present(screen);
+    ::_exit(Deeper(0));  // not reached
+  });
+  const std::string output = pty.Output(kRestoreTail);
+  const int status = WaitFor(pid);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+  EXPECT_TRUE(output.ends_with(kRestoreTail));
+  EXPECT_TRUE(SameModes(pty.Modes(), found));
+#endif
+}
+
+// An ending signal while the reader of the output pipe has stopped reading
+// for a moment: the handler waits for room and writes what the program had
+// handed over, not a byte lost.
+TEST(TtyHostSignals, AnEndingSignalWaitsForAFullPipeAndLosesNoOutput) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  // How many bytes the child's writes have handed over, seen from here.
+  void* shared = ::mmap(nullptr, sizeof(std::size_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(shared, MAP_FAILED);
+  auto* handedOver = static_cast<volatile std::size_t*>(shared);
+  *handedOver = 0;
+  const auto line = [](std::size_t number) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%015zu\n", number);
+    return std::string(text, 16);
+  };
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipeEnds[0]);
+    TtyHost host(TtyHostOptions{pty.slave(), pipeEnds[1], Utf8Environment, true});
+    for (std::size_t i = 0;; ++i) {  // far more than the pipe and the pending output hold
+      host.WriteStdout(line(i));
+      *handedOver = *handedOver + 16;
+    }
+  }
+  ::close(pipeEnds[1]);
+  // The child is held once the count stops growing.
+  for (std::size_t seen = ~std::size_t{0}; seen != *handedOver;) {
+    seen = *handedOver;
+    ::usleep(200 * 1000);
+  }
+  const std::size_t expected = *handedOver;
+  ::kill(pid, SIGTERM);
+  ::usleep(100 * 1000);  // the reader comes back a moment later
+  std::string got;
+  char bytes[4096];
+  for (ssize_t count; (count = ::read(pipeEnds[0], bytes, sizeof bytes)) > 0;) got.append(bytes, static_cast<std::size_t>(count));
+  ::close(pipeEnds[0]);
+  const int status = WaitFor(pid);
+  ::munmap(shared, sizeof(std::size_t));
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_GE(expected, std::size_t{65536}) << "the pipe was full";
+  EXPECT_GE(got.size(), expected) << "every byte handed over reached the reader";
+  std::string lines;
+  for (std::size_t i = 0; lines.size() < got.size(); ++i) lines += line(i);
+  EXPECT_TRUE(got == lines.substr(0, got.size())) << "in order, none twice";
+}
+
+// A write to a pipe never waits with the signals held off: a reader that
+// never reads does not keep an ending signal from ending the program.
+TEST(TtyHostSignals, AnEndingSignalEndsTheRunThoughThePipesReaderNeverReads) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipeEnds[0]);
+    TtyHost host(TtyHostOptions{pty.slave(), pipeEnds[1], Utf8Environment, true});
+    const std::string block(4096, 'x');
+    for (;;) host.WriteStdout(block);  // the pipe fills, and then the pending output
+  }
+  ::close(pipeEnds[1]);
+  ::usleep(300 * 1000);  // long enough to fill both
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  pid_t ended = 0;
+  for (int waited = 0; (ended = ::waitpid(pid, &status, WNOHANG)) == 0 && waited < 3000; waited += 10) {
+    ::usleep(10 * 1000);
+  }
+  if (ended == 0) {
+    ::kill(pid, SIGKILL);
+    WaitFor(pid);
+    ::close(pipeEnds[0]);
+    FAIL() << "still running three seconds after SIGTERM";
+  }
+  ::close(pipeEnds[0]);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
 }
 
 // Fills the terminal's output queue through a description of its own, so

@@ -189,6 +189,7 @@ const std::vector<Case>& SequenceCases() {
       {"\x1bOz", {kNo}},
       {"\x1bO5z", {kNo}},
       {"\x1b[200;5~", {kNo}},
+      {"\x1b[@" "a", {kNo, Ch('a')}},  // the lowest final byte ends it
       // a byte that cannot continue a sequence ends it and counts by itself
       {"\x1b[12\rx", {kNo, Ch(13), Ch('x')}},
       {"\x1b[1\x1b[A", {kNo, Sc(scan::kUp)}},
@@ -301,6 +302,18 @@ TEST(KeyDecoder, EveryTableEntryHasAHandWrittenCase) {
   }
 }
 
+// Alt with a letter is the PC's scan code of that letter's key, in either case.
+TEST(KeyDecoder, AltWithEveryLetterGivesItsKeysScanCode) {
+  constexpr int kPcScanCodes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};  // A to Z
+  for (int i = 0; i < 26; ++i) {
+    for (const char letter : {static_cast<char>('a' + i), static_cast<char>('A' + i)}) {
+      SCOPED_TRACE(letter);
+      EXPECT_EQ(Decode(std::string("\x1b") + letter), Keys{Sc(kPcScanCodes[i])});
+    }
+  }
+}
+
 TEST(KeyDecoder, EachAsciiByteAloneIsItsKey) {
   for (bool utf8 : {true, false}) {
     for (int byte = 0; byte < 0x80; ++byte) {
@@ -398,6 +411,7 @@ TEST(KeyDecoder, DropsMalformedUtf8) {
       {"\xf8\x88\x80\x80\x80\xff\xfe", {}},  // bytes that never occur
       {"\xe2\x94\x1b[A", {Sc(scan::kUp)}},  // cut short by a sequence
       {"\xe2\xc3\xa9", {Ch(130)}},          // cut short by another character
+      {"\xcf\xc0", {}},                     // past the continuations' range: not U+03C0
   });
 }
 
@@ -439,6 +453,8 @@ TEST(KeyDecoder, MapsLatin1ToCodePage437) {
 TEST(KeyDecoder, TypesABracketedPaste) {
   ExpectDecodes({
       {"\x1b[200~12,5\r\x1b[201~", {Ch('1'), Ch('2'), Ch(','), Ch('5'), Ch(13)}},
+      // a paste that begins with LF after one that ended with CR: two line ends
+      {"\x1b[200~a\r\x1b[201~\x1b[200~\nb\x1b[201~", {Ch('a'), Ch(13), Ch(13), Ch('b')}},
       {"\x1b[200~a\r\nb\nc\r\rd\x1b[201~",
        {Ch('a'), Ch(13), Ch('b'), Ch(13), Ch('c'), Ch(13), Ch(13), Ch('d')}},
       // only characters, Tab and Enter are typed; the rest is dropped

@@ -80,6 +80,7 @@ TEST(Extended, HardCasesRoundToNearestEven) {
       {E(false, Extended::kBias, ~std::uint64_t{0}) + Pow2(-64), Pow2(1), "carry out of the significand"},
       {one - Pow2(-65), one, "a tie just below one rounds up to even"},
       {one - Pow2(-64), E(false, Extended::kBias - 1, ~std::uint64_t{0}), "one bit of cancellation"},
+      {one - E(false, Extended::kBias - 1, ~std::uint64_t{0}), Pow2(-64), "all 64 bits cancel"},
       {E(false, Extended::kBias, kLead | 1u << 31) * E(false, Extended::kBias, kLead | 1u << 31),
        E(false, Extended::kBias, kLead | std::uint64_t{1} << 32), "product on a tie"},
       {one / three, E(false, Extended::kBias - 2, 0xAAAAAAAAAAAAAAABu), "one third"},

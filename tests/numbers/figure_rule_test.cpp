@@ -67,6 +67,7 @@ TEST(FigureRule, AcceptedLines) {
       {"123456789", "4CEB79A3"},
       {"99999999999999999999", "60AD78EC"},
       {"3.4028235E38", "7F7FFFFF"},
+      {"340282346000000000000000000000000000000", "7F7FFFFF"},  // the direct way, just below the largest
       {"1E-40", "000116C2"},
       {"1E-45", "00000001"},
       {"7E-46", "00000000"},
@@ -94,6 +95,11 @@ TEST(FigureRule, RefusedLines) {
       {"1.2.3", "refused"},  {"--5", "refused"},     {"5!!", "refused"},    {"1E5.5", "refused"},
       {"&18", "refused"},    {"&H1F %", "refused"},  {"5%!", "refused"},
       {"3.4028236E38", "Overflow"}, {"4E38", "Overflow"}, {"1E400", "Overflow"}, {"1E99999", "Overflow"},
+      // Written with many digits, the figure goes the direct way from its
+      // digits; just above the largest figure (3.40282347E38), on either side
+      // of 2^128 (3.40282367E38), it is refused all the same.
+      {"340282366000000000000000000000000000000", "Overflow"}, {"340282366000000000E21", "Overflow"},
+      {"340282368000000000000000000000000000000", "Overflow"}, {"-340282366000000000000000000000000000000", "Overflow"},
       {"5.5%", "Type mismatch"},    {"5.%", "Type mismatch"},   {"5E0%", "Type mismatch"},
       {"40000%", "Type mismatch"},  {"%", "Type mismatch"},     {"3000000000&", "Type mismatch"},
   });

@@ -174,6 +174,13 @@ TEST(Screen, SetTextModeOnAColourDisplayChangesNothing) {
   EXPECT_EQ(screen.foreground(), 7);
   EXPECT_EQ(Trimmed(screen, 7), "");
   EXPECT_EQ(screen.row(), 1);
+  // From then on the display has colour: the next switch changes nothing.
+  screen.SetColor(14, 6, 6);
+  screen.WriteText("kept");
+  const Screen switched = screen;
+  screen.SetTextMode(0);
+  EXPECT_EQ(screen.grid(), switched.grid());
+  EXPECT_EQ(screen.attribute(), 110);
 }
 
 TEST(Screen, FunctionKeyLine) {
@@ -183,7 +190,9 @@ TEST(Screen, FunctionKeyLine) {
   screen.SetFunctionKeyLine(true);
   EXPECT_EQ(screen.RowText(25),
             "1       2       3       4       5       6       7       8       9       10      ");
-  EXPECT_EQ(screen.At(25, 1).attr, 110);
+  for (int column = 1; column <= kColumns; ++column) {
+    EXPECT_EQ(screen.At(25, column).attr, 110) << "column " << column << " in the colours of the moment";
+  }
   EXPECT_EQ(screen.row(), 10);
   EXPECT_EQ(screen.column(), 10);
   screen.ClearScreen();
@@ -229,6 +238,15 @@ TEST(Screen, TeletypeKeepsCellColoursAndScrollsTheWholeScreen) {
   screen.Teletype("abc");
   EXPECT_EQ(screen.RowText(3).substr(78), "ab");
   EXPECT_EQ(screen.At(4, 1).ch, 'c');
+
+  // Text that filled a row to its end leaves the cursor past column 80;
+  // terminal text goes on at column 1 of the next row.
+  screen.Locate(6, 71);
+  screen.WriteText("0123456789");
+  screen.Teletype("*Break*");
+  EXPECT_EQ(Trimmed(screen, 7), "*Break*");
+  EXPECT_EQ(screen.row(), 7);
+  EXPECT_EQ(screen.column(), 8);
 }
 
 }  // namespace

@@ -188,19 +188,46 @@ TEST(Worksheet, YesLeadsBackToTheColourQuestion) {
   EXPECT_EQ(Cells(run.console, 4, 7, 22), "Enter miles per week: ");
 }
 
-TEST(Worksheet, FirstThreeFiguresMustBePositive) {
-  for (const char* bad : {"0", "-5", ""}) {
+// Miles per week, fuel price and fuel mileage must be greater than 0: any
+// other answer brings the bell and the question again on a blanked line,
+// with nothing echoed. Every other figure takes 0 or less, is echoed and
+// leads to the next question.
+TEST(Worksheet, OnlyTheFirstThreeFiguresMustBePositive) {
+  struct Case {
+    std::size_t question;  // from 0, in the order asked
+    const char* answer;
+    bool refused;
+  };
+  const Case cases[] = {
+      {0, "0", true},  {0, "-5", true},   {0, "", true},   {1, "0", true},   {1, "-.01", true},
+      {2, "0", true},  {2, "-5.3", true}, {3, "0", false}, {3, "-1", false}, {4, "-.21", false},
+      {7, "0", false}, {12, "-1000", false}, {17, "0", false}, {22, "-25", false},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(std::string(testing::kPrompts[row.question]) + " [" + row.answer + "]");
     MemoryHost host;
     Console console(host);
-    host.Type(std::string("c\r") + bad + "\r");
+    const std::vector<std::string> before(kWorkedExample.begin(), kWorkedExample.begin() + static_cast<long>(row.question));
+    host.Type("c\r" + Answers(before) + row.answer + "\r");
     bool looked = false;
     host.onWait = [&](MemoryHost&) {
       if (looked) return;
       looked = true;
-      EXPECT_EQ(host.bells, 1) << bad;
-      EXPECT_EQ(Cells(console, 5, 22, 6), "      ") << "a refused value is not echoed";
-      EXPECT_EQ(Cells(console, 4, 7, 66), "Enter miles per week:" + std::string(45, ' '))
-          << "asked again on a blanked line";
+      const testing::PanelPlace echo = testing::kEchoPlaces[row.question];
+      if (row.refused) {
+        EXPECT_EQ(host.bells, 1);
+        EXPECT_EQ(Cells(console, echo.row, echo.column, 6), "      ") << "a refused value is not echoed";
+        const std::string prompt(testing::kPrompts[row.question]);
+        EXPECT_EQ(Cells(console, 4, 7, 66), prompt + std::string(66 - prompt.size(), ' '))
+            << "asked again on a blanked line";
+      } else {
+        EXPECT_EQ(host.bells, 0);
+        // the sign's place holds the minus of a negative figure
+        const std::string printed = row.answer[0] == '-' ? std::string(row.answer) + " " : testing::Printed(row.answer);
+        EXPECT_EQ(Cells(console, echo.row, echo.column, static_cast<int>(printed.size())), printed);
+        const std::string next(testing::kPrompts[row.question + 1]);
+        EXPECT_EQ(Cells(console, 4, 7, static_cast<int>(next.size())), next);
+      }
     };
     console.Run([](Console& c) { KESTROVA(c); });
     EXPECT_TRUE(looked);

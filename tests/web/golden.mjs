@@ -1,0 +1,80 @@
+// The worksheet's golden answers through the page's WebAssembly module, the
+// way the page runs an answer file: the transcript must be byte for byte the
+// golden one, which the native program's redirected run is held to as well.
+// Other answer files go through both the module and the native program,
+// which must write the same bytes and end with the same status.
+// Usage: node golden.mjs SITE_DIR GOLDEN_DIR NATIVE_PROGRAM
+import { spawnSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { join, resolve } from 'node:path';
+
+const [site, golden, native] = process.argv.slice(2).map((path) => resolve(path));
+const require = createRequire(import.meta.url);
+const createKestrova = require(join(site, 'kestrova.js'));
+const { kestrovaRunAnswers } = require(join(site, 'kestrova-answers.js'));
+const wasmBinary = readFileSync(join(site, 'kestrova.wasm'));
+
+let failures = 0;
+function check(name, ok, detail) {
+  console.log(`${ok ? 'ok' : 'FAILED'}: ${name}${ok ? '' : `\n  ${detail}`}`);
+  if (!ok) failures += 1;
+}
+
+function firstDifference(a, b) {
+  let i = 0;
+  while (i < a.length && i < b.length && a[i] === b[i]) ++i;
+  const show = (bytes) => JSON.stringify(Buffer.from(bytes.subarray(Math.max(0, i - 20), i + 20)).toString('latin1'));
+  return `sizes ${a.length} and ${b.length}, first difference at byte ${i}: ${show(a)} against ${show(b)}`;
+}
+
+// Two analyses, the second in monochrome, ending with N: status 0.
+{
+  const answers = readFileSync(join(golden, 'two_analyses.answers'));
+  const expected = readFileSync(join(golden, 'two_analyses.transcript'));
+  const { status, transcript } = await kestrovaRunAnswers(createKestrova, wasmBinary, answers);
+  check('the golden answers give the golden transcript', Buffer.compare(Buffer.from(transcript), expected) === 0,
+    firstDifference(transcript, expected));
+  check('and end with status 0', status === 0, `status ${status}`);
+}
+
+// The same answers cut inside the first figure: the run stops with "Input
+// past end of file" (status 62), and what came before it is all there.
+{
+  const answers = readFileSync(join(golden, 'two_analyses.answers'));
+  const expected = readFileSync(join(golden, 'two_analyses.transcript'));
+  const cut = answers.indexOf('\n', answers.indexOf('\n') + 1) + 2;  // the colour, then one digit of a figure
+  const { status, transcript } = await kestrovaRunAnswers(createKestrova, wasmBinary, answers.subarray(0, cut));
+  const text = Buffer.from(transcript).toString('latin1');
+  check('a file that ends inside an answer ends with status 62', status === 62, `status ${status}`);
+  check('after the report "Input past end of file"', /Input past end of file in module /.test(text), JSON.stringify(text.slice(-200)));
+  const prompt = expected.subarray(0, expected.indexOf('?') + 1);
+  check('behind the colour question as the golden transcript has it', Buffer.compare(Buffer.from(transcript.subarray(0, prompt.length)), prompt) === 0,
+    firstDifference(transcript, prompt));
+}
+
+// Answer files that take other roads: a refused line and Redo from start,
+// re-asked figures, CR LF and CR line ends, an overflow report, a file that
+// ends at the end pause of the results, an empty file.
+{
+  const golden2 = readFileSync(join(golden, 'two_analyses.answers')).toString('latin1');
+  const lines = golden2.split('\n');
+  const files = {
+    'refused and re-asked answers': ['x', 'c', '12abc', '0', '-5', '2000', ...lines.slice(2)].join('\n'),
+    'CR LF line ends': golden2.replaceAll('\n', '\r\n'),
+    'CR line ends': golden2.replaceAll('\n', '\r'),
+    'an overflow in the results': ['c', '1E+37', ...lines.slice(2, 19), '1E+37', '0', ...lines.slice(21)].join('\n'),
+    'the file ends at the results': lines.slice(0, 27).join('\n') + '\n',
+    'an empty file': '',
+  };
+  for (const [name, text] of Object.entries(files)) {
+    const answers = Buffer.from(text, 'latin1');
+    const web = await kestrovaRunAnswers(createKestrova, wasmBinary, answers);
+    const ran = spawnSync(native, [], { input: answers, maxBuffer: 1 << 26 });
+    check(`${name}: the same transcript as the native program`, Buffer.compare(Buffer.from(web.transcript), ran.stdout) === 0,
+      firstDifference(web.transcript, ran.stdout));
+    check(`${name}: the same status (${ran.status})`, web.status === ran.status, `${web.status} against ${ran.status}`);
+  }
+}
+
+process.exit(failures === 0 ? 0 : 1);

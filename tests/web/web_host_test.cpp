@@ -1,0 +1,224 @@
+// The web host on a page of the test's own: the widget's bytes are scripted
+// and what the host sends the widget and the transcript is collected. The
+// page's waits pass real time, so the Esc wait is the decoder's own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/host/web/page.h"
+#include "console/host/web/web_host.h"
+#include "console/keys.h"
+#include "console/screen.h"
+
+namespace kestrova::console::host {
+namespace {
+
+using std::chrono::milliseconds;
+
+struct FakePage {
+  std::string typed;                         // bytes the widget has sent, not yet taken
+  std::deque<std::string> arriving;          // each wait brings the next of these, if any
+  std::string display;                       // everything the widget was sent
+  std::vector<std::string> transcriptPieces;
+  std::vector<milliseconds> waits;
+  int discards = 0;
+};
+FakePage fake;
+
+class WebHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fake = FakePage{}; }
+};
+
+std::string KeysText(const std::deque<Key>& keys) {
+  std::string text;
+  for (const Key key : keys) {
+    text += key.kind == Key::Kind::kChar ? "C" : key.kind == Key::Kind::kScan ? "S" : "?";
+    text += std::to_string(key.code) + " ";
+  }
+  return text;
+}
+
+TEST_F(WebHostTest, AnAnswerFileIsRedirectedInputAndTheTranscriptComesAtTheEnd) {
+  WebHost host({.answersFromFile = true, .answers = "7\r\n"});
+  EXPECT_FALSE(host.stdinIsTerminal());
+  EXPECT_FALSE(host.stdoutIsTerminal());
+  std::deque<Key> keys;
+  ASSERT_EQ(host.ReadKeys(keys, milliseconds(-1)), InputStatus::kOk);
+  EXPECT_EQ(KeysText(keys), "C55 C13 C10 ");
+  EXPECT_EQ(host.ReadKeys(keys, milliseconds(-1)), InputStatus::kEndOfInput);
+
+  Screen screen;
+  host.WriteStdout("Miles? ");
+  host.WriteStdout("7\r\n");
+  host.Present(screen);
+  EXPECT_TRUE(fake.transcriptPieces.empty());
+  host.Restore(screen);
+  EXPECT_EQ(fake.transcriptPieces, std::vector<std::string>{"Miles? 7\r\n"});
+  EXPECT_EQ(fake.display, "") << "a run from a file shows nothing";
+  EXPECT_TRUE(fake.waits.empty());
+}
+
+// What the widget sends, and the keys it must give.
+TEST_F(WebHostTest, TheWidgetsBytesGoThroughTheKeyDecoder) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* keys;
+  };
+  const Case cases[] = {
+      {"a cursor key and a digit in one piece", "\x1b[A5", "S72 C53 "},
+      {"Ins as an xterm sends it", "\x1b[2~", "S82 "},
+      {"UTF-8 taken in code page 437", "\xc3\xa9", "C130 "},  // e acute
+      {"Ctrl-C", "\x03", "C3 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake = FakePage{};
+    fake.typed = c.bytes;
+    WebHost host({});
+    std::deque<Key> keys;
+    ASSERT_EQ(host.ReadKeys(keys, milliseconds(-1)), InputStatus::kOk);
+    EXPECT_EQ(KeysText(keys), c.keys);
+    EXPECT_TRUE(fake.waits.empty()) << "keys that have come need no wait";
+  }
+  fake = FakePage{};
+  fake.typed = "\x1b[57362;5u";
+  WebHost host({});
+  std::deque<Key> keys;
+  ASSERT_EQ(host.ReadKeys(keys, milliseconds(-1)), InputStatus::kOk);
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys.front().kind, Key::Kind::kBreak) << "the page's Ctrl-Break button";
+}
+
+TEST_F(WebHostTest, ALoneEscIsTheEscKeyOnceInputHasBeenQuiet) {
+  fake.typed = "\x1b";
+  WebHost host({});
+  std::deque<Key> keys;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(host.ReadKeys(keys, milliseconds(-1)), InputStatus::kOk);
+  EXPECT_EQ(KeysText(keys), "C27 ");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(25));
+  ASSERT_FALSE(fake.waits.empty());
+  EXPECT_LE(fake.waits.front(), milliseconds(25)) << "the wait hands the browser back for the Esc wait, not for ever";
+  EXPECT_GE(fake.waits.front(), milliseconds(0));
+}
+
+TEST_F(WebHostTest, AnEscFollowedInTimeIsASequence) {
+  fake.typed = "\x1b";
+  fake.arriving = {"[B"};
+  WebHost host({});
+  std::deque<Key> keys;
+  ASSERT_EQ(host.ReadKeys(keys, milliseconds(-1)), InputStatus::kOk);
+  EXPECT_EQ(KeysText(keys), "S80 ");
+}
+
+TEST_F(WebHostTest, WaitsEndWithTheirTimeOrTheFirstKey) {
+  {
+    WebHost host({});
+    std::deque<Key> keys;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(host.ReadKeys(keys, milliseconds(40)), InputStatus::kOk);
+    EXPECT_TRUE(keys.empty());
+    EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(40));
+    ASSERT_FALSE(fake.waits.empty());
+    EXPECT_LE(fake.waits.front(), milliseconds(40));
+  }
+  {
+    fake = FakePage{};
+    WebHost host({});
+    std::deque<Key> keys;
+    EXPECT_EQ(host.ReadKeys(keys, milliseconds(0)), InputStatus::kOk);
+    EXPECT_TRUE(fake.waits.empty()) << "a poll never hands control away";
+  }
+  {
+    fake = FakePage{};
+    fake.arriving = {"", "9"};
+    WebHost host({});
+    std::deque<Key> keys;
+    EXPECT_EQ(host.ReadKeys(keys, milliseconds(-1)), InputStatus::kOk);
+    EXPECT_EQ(KeysText(keys), "C57 ");
+    ASSERT_EQ(fake.waits.size(), 2u);
+    EXPECT_LT(fake.waits[0], milliseconds(0)) << "with nothing pending the wait has no end of its own";
+  }
+}
+
+TEST_F(WebHostTest, TypeaheadIsDroppedWithAnUnfinishedSequence) {
+  fake.typed = "\x1b[";
+  WebHost host({});
+  std::deque<Key> keys;
+  ASSERT_EQ(host.ReadKeys(keys, milliseconds(0)), InputStatus::kOk);
+  EXPECT_TRUE(keys.empty());
+  host.DiscardTypeahead();
+  EXPECT_EQ(fake.discards, 1);
+  fake.typed = "A";
+  ASSERT_EQ(host.ReadKeys(keys, milliseconds(-1)), InputStatus::kOk);
+  EXPECT_EQ(KeysText(keys), "C65 ") << "the A is a key of its own, not the end of a cursor key";
+}
+
+TEST_F(WebHostTest, TheBellGoesFirstAndTheWidgetIsHandedBackOnce) {
+  WebHost host({});
+  Screen screen;
+  screen.WriteText("Hello");
+  host.Bell();
+  host.Present(screen);
+  ASSERT_FALSE(fake.display.empty());
+  EXPECT_EQ(fake.display.front(), '\a');
+  EXPECT_NE(fake.display.find("Hello"), std::string::npos);
+  const std::size_t drawn = fake.display.size();
+  host.Present(screen);
+  EXPECT_EQ(fake.display.size(), drawn) << "nothing changed, nothing sent";
+  host.Restore(screen);
+  const std::string handBack = fake.display.substr(drawn);
+  EXPECT_NE(handBack.find("\x1b[0 q"), std::string::npos) << "the default cursor shape";
+  EXPECT_NE(handBack.find("\x1b[?25h"), std::string::npos) << "the cursor shown";
+  host.Restore(screen);
+  EXPECT_EQ(fake.display.size(), drawn + handBack.size()) << "a second restore sends nothing";
+}
+
+}  // namespace
+
+// --- The test's page ------------------------------------------------------------
+
+namespace page {
+
+void WriteDisplay(std::string_view bytes) { fake.display += bytes; }
+
+std::size_t TakeInput(char* bytes, std::size_t capacity) {
+  const std::size_t count = std::min(capacity, fake.typed.size());
+  fake.typed.copy(bytes, count);
+  fake.typed.erase(0, count);
+  return count;
+}
+
+// The next scripted piece arrives at once; with none left the wait runs its
+// time out (a wait without one would never end, so the test must not ask it).
+void WaitForInput(milliseconds timeout) {
+  fake.waits.push_back(timeout);
+  if (fake.waits.size() > 1000) throw std::runtime_error("the host keeps waiting and never settles");
+  if (!fake.arriving.empty()) {
+    fake.typed += fake.arriving.front();
+    fake.arriving.pop_front();
+    return;
+  }
+  if (timeout.count() < 0) throw std::runtime_error("a wait for ever with nothing to come");
+  std::this_thread::sleep_for(timeout);
+}
+
+void DiscardInput() {
+  fake.typed.clear();
+  ++fake.discards;
+}
+
+void Sleep(milliseconds duration) { std::this_thread::sleep_for(duration); }
+
+void WriteTranscript(std::string_view bytes) { fake.transcriptPieces.emplace_back(bytes); }
+
+}  // namespace page
+}  // namespace kestrova::console::host
