@@ -1,6 +1,7 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "console/errors.h"
 
@@ -29,6 +30,22 @@ constexpr std::array<char, kColumns> MakeFunctionKeyLine() {
 }
 constexpr auto kFunctionKeyLine = MakeFunctionKeyLine();
 
+// Shared by every Screen, so that a version never names two different rows,
+// not even in two screens (or a screen and its copy) that went apart.
+std::atomic<std::uint64_t> lastVersion{0};
+
+}  // namespace
+
+void Screen::RenewRow(int row) noexcept {
+  rowVersion_[static_cast<std::size_t>(row - 1)] = lastVersion.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+void Screen::RenewRows(int first, int last) noexcept {
+  for (int row = first; row <= last; ++row) RenewRow(row);
+}
+
+namespace {
+
 }  // namespace
 
 std::string Screen::RowText(int row) const {
@@ -42,6 +59,7 @@ std::string Screen::RowText(int row) const {
 void Screen::FillRow(int row, std::uint8_t attr) noexcept {
   const auto first = grid_.begin() + static_cast<std::ptrdiff_t>(Index(row, 1));
   std::fill(first, first + kColumns, Cell{' ', attr});
+  RenewRow(row);
 }
 
 void Screen::DrawFunctionKeyLine() noexcept {
@@ -49,12 +67,14 @@ void Screen::DrawFunctionKeyLine() noexcept {
     grid_[Index(kRows, column)] =
         Cell{static_cast<std::uint8_t>(kFunctionKeyLine[static_cast<std::size_t>(column - 1)]), attribute_};
   }
+  RenewRow(kRows);
 }
 
 void Screen::ScrollUp(int bottomRow, std::uint8_t fillAttr) noexcept {
   const auto first = grid_.begin();
   const auto last = first + static_cast<std::ptrdiff_t>(Index(bottomRow, 1) + kColumns);
   std::copy(first + kColumns, last, first);
+  RenewRows(1, bottomRow - 1);
   FillRow(bottomRow, fillAttr);
   ++scrollSerial_;
   scrollLog_[static_cast<std::size_t>(scrollSerial_ % kScrollMemory)] = static_cast<std::uint8_t>(bottomRow);
@@ -65,6 +85,7 @@ void Screen::ClearScreen() noexcept {
   std::array<Cell, kColumns> blankRow;
   blankRow.fill(Cell{' ', attribute_});
   for (auto row = grid_.begin(); row != grid_.end(); row += kColumns) std::copy(blankRow.begin(), blankRow.end(), row);
+  RenewRows(1, kRows);
   if (functionKeyLine_) DrawFunctionKeyLine();
   row_ = 1;
   column_ = 1;
@@ -92,6 +113,7 @@ void Screen::SetTextMode(int mode, Where where) {
   border_ = 0;
   attribute_ = TextAttribute(7, 0);
   grid_.fill(Cell{' ', attribute_});
+  RenewRows(1, kRows);
   if (functionKeyLine_) DrawFunctionKeyLine();
   row_ = 1;
   column_ = 1;
@@ -105,6 +127,7 @@ bool Screen::NeedsNewRowFor(int length) const noexcept {
 void Screen::PutChar(std::uint8_t ch) noexcept {
   if (column_ == kPastEnd) NewLine();
   grid_[Index(row_, column_)] = Cell{ch, attribute_};
+  RenewRow(row_);
   ++column_;
 }
 
@@ -116,6 +139,7 @@ void Screen::WriteText(std::string_view text) noexcept {
     Cell* cell = grid_.data() + Index(row_, column_);
     const std::uint8_t attr = attribute_;  // held: the cells' bytes could alias it
     for (const char c : text) *cell++ = Cell{static_cast<std::uint8_t>(c), attr};
+    RenewRow(row_);
     column_ += static_cast<int>(text.size());
     return;
   }
@@ -176,6 +200,7 @@ void Screen::Teletype(std::string_view text) noexcept {
       TeletypeLineFeed();
     } else if (ch != 7) {  // the bell is sounded by the console; the cells do not change
       grid_[Index(row_, column_)].ch = ch;  // the cell keeps its colours
+      RenewRow(row_);
       if (++column_ > kColumns) {
         column_ = 1;
         TeletypeLineFeed();

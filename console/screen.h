@@ -42,10 +42,18 @@ class Screen {
   using Where = std::source_location;
   using Grid = std::array<Cell, kRows * kColumns>;
 
+  Screen() noexcept { RenewRows(1, kRows); }
+
   // --- What is shown -------------------------------------------------------
   const Cell& At(int row, int column) const noexcept { return grid_[Index(row, column)]; }
   const Grid& grid() const noexcept { return grid_; }
   std::string RowText(int row) const;  // the 80 character codes of a row
+
+  // A row's version, given afresh whenever a cell of the row may have
+  // changed, from one count shared by every Screen: two rows of the same
+  // version hold the same cells. A display that remembers the version it
+  // drew a row from sees without a look at the cells that it still shows it.
+  std::uint64_t rowVersion(int row) const noexcept { return rowVersion_[static_cast<std::size_t>(row - 1)]; }
 
   int row() const noexcept { return row_; }
   int column() const noexcept { return column_; }
@@ -121,12 +129,16 @@ class Screen {
   // common case stays small.
   [[gnu::noinline]] void WriteWrapping(std::string_view text) noexcept;
   [[noreturn]] static void RefuseLocate(Where where);
+  // Every change to the cells of a row renews its version.
+  void RenewRow(int row) noexcept;
+  void RenewRows(int first, int last) noexcept;
   void ScrollUp(int bottomRow, std::uint8_t fillAttr) noexcept;
   void FillRow(int row, std::uint8_t attr) noexcept;
   void DrawFunctionKeyLine() noexcept;
   void TeletypeLineFeed() noexcept;
 
   Grid grid_{};
+  std::array<std::uint64_t, kRows> rowVersion_{};
   int row_ = 1;
   int column_ = 1;
   bool cursorVisible_ = false;

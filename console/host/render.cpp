@@ -136,9 +136,11 @@ void Renderer::MarkUnchangedRows(const Screen& screen) noexcept {
     changedLast_[index] = kColumns;
     rowSame_[index] = false;
     if (!rowDrawn_[index] || !rowKnown_[index]) continue;
+    const std::uint64_t version = screen.rowVersion(row + top_);
     const Cell* const drawn = &drawnFrom_[index * kColumns];
     const Cell* const model = &Model(screen, row, 1);
-    if (std::memcmp(drawn, model, kRowBytes) == 0) {
+    if (drawnVersion_[index] == version || std::memcmp(drawn, model, kRowBytes) == 0) {
+      drawnVersion_[index] = version;
       rowSame_[index] = true;
       changedFirst_[index] = kColumns + 1;
       changedLast_[index] = 0;
@@ -158,6 +160,7 @@ void Renderer::NoteDrawnRows(const Screen& screen) noexcept {
     const auto index = static_cast<std::size_t>(row - 1);
     if (rowSame_[index]) continue;
     std::copy_n(&Model(screen, row, 1), kColumns, &drawnFrom_[index * kColumns]);
+    drawnVersion_[index] = screen.rowVersion(row + top_);
     rowDrawn_[index] = true;
     rowText_[index] = RowShowsText(index);
   }
@@ -421,6 +424,8 @@ void Renderer::ScrollUp(int bottom, int count, std::string& out) {
             drawnFrom_.begin() + static_cast<std::ptrdiff_t>(rows * kColumns), drawnFrom_.begin());
   std::copy(rowDrawn_.begin() + static_cast<std::ptrdiff_t>(shift), rowDrawn_.begin() + static_cast<std::ptrdiff_t>(rows),
             rowDrawn_.begin());
+  std::copy(drawnVersion_.begin() + static_cast<std::ptrdiff_t>(shift),
+            drawnVersion_.begin() + static_cast<std::ptrdiff_t>(rows), drawnVersion_.begin());
   std::copy(tailStart_.begin() + static_cast<std::ptrdiff_t>(shift),
             tailStart_.begin() + static_cast<std::ptrdiff_t>(rows), tailStart_.begin());
   std::copy(tailLook_.begin() + static_cast<std::ptrdiff_t>(shift), tailLook_.begin() + static_cast<std::ptrdiff_t>(rows),
