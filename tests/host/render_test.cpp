@@ -225,6 +225,78 @@ TEST(Renderer, TerminalShowsTheModelAfterEveryUpdate) {
   }
 }
 
+// Each screen operation that changes cells, made after an update that left
+// the terminal showing a screen full of text: the next update shows its
+// change, in every row it touched (scrolls move every row).
+TEST(Renderer, EachScreenOperationShowsAfterTheNextUpdate) {
+  struct Case {
+    const char* name;
+    void (*change)(Screen&);
+    bool functionKeyLineBefore = false;
+  };
+  const Case kCases[] = {
+      {"text within a row", [](Screen& s) { s.Locate(7, 30), s.WriteText("in row 7"); }},
+      {"text wrapping to the next row", [](Screen& s) { s.Locate(9, 75), s.WriteText("0123456789"); }},
+      {"text past the end scrolling", [](Screen& s) { s.Locate(24, 75), s.WriteText("0123456789"); }},
+      {"one character", [](Screen& s) { s.Locate(3, 1), s.PutChar('#'); }},
+      {"a character after a step back", [](Screen& s) { s.Locate(12, 1), s.StepBack(), s.PutChar('<'); }},
+      {"a new line on row 24 scrolls", [](Screen& s) { s.Locate(24, 1), s.NewLine(); }},
+      {"a new colour, then text", [](Screen& s) { s.SetColor(14, 1, 0), s.Locate(5, 5), s.WriteText("yellow"); }},
+      {"clear", [](Screen& s) { s.ClearScreen(); }},
+      {"clear in a colour", [](Screen& s) { s.SetColor(0, 3, 0), s.ClearScreen(); }},
+      {"function-key line on", [](Screen& s) { s.SetFunctionKeyLine(true); }},
+      {"function-key line off", [](Screen& s) { s.SetFunctionKeyLine(false); }, true},
+      {"terminal text", [](Screen& s) { s.Locate(20, 10), s.Teletype("report"); }},
+      {"terminal text on row 25 scrolls everything", [](Screen& s) { s.Locate(25, 1), s.Teletype("end\r\n"); }},
+      {"text mode from monochrome", [](Screen& s) { s.SetColourEnabled(false), s.SetTextMode(0); }},
+  };
+  const Terminal kOn[] = {kTerminals[0], kTerminals[5], kTerminals[7]};
+  for (const Terminal& terminal : kOn) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(std::string(terminal.name) + ": " + c.name);
+      Screen screen;
+      for (int row = 1; row <= kRows; ++row) {
+        screen.SetColor(row % 16, row % 8, 0);
+        screen.Locate(row, 1);
+        screen.WriteText(std::string(kColumns, static_cast<char>('A' + row)));
+      }
+      screen.SetFunctionKeyLine(c.functionKeyLineBefore);
+      screen.Locate(24, 1);  // a window of 23 rows shows the rows below the top
+      Renderer renderer(terminal.traits, terminal.size);
+      VtermDisplay display(terminal.size.rows, terminal.size.columns, terminal.fillsWithDefault,
+                           terminal.traits.colourErase);
+      const int visibleRows = std::min(terminal.size.rows, kRows);
+      std::string bytes;
+      renderer.Update(screen, bytes);
+      c.change(screen);
+      renderer.Update(screen, bytes);
+      display.Feed(bytes);
+      EXPECT_TRUE(Shows(display, screen, terminal.traits, visibleRows, WindowTop(screen, visibleRows)));
+    }
+  }
+}
+
+// A copy of a screen that goes its own way is told apart from the screen:
+// one renderer drawing the two in turn shows each as it is.
+TEST(Renderer, ScreensThatWentApartAreToldApart) {
+  Screen first;
+  first.WriteText("shared");
+  Screen second = first;
+  first.Locate(2, 1);
+  first.WriteText("first");
+  second.Locate(2, 1);
+  second.WriteText("other");
+  Renderer renderer(TerminalTraits{});
+  VtermDisplay display(25, 80);
+  std::string bytes;
+  for (const Screen* screen : {&first, &second, &first}) {
+    renderer.Update(*screen, bytes);
+    display.Feed(bytes);
+    bytes.clear();
+    ASSERT_TRUE(Shows(display, *screen, TerminalTraits{}, kRows));
+  }
+}
+
 // After a resize (to a size too small and back, say) the next update repaints.
 TEST(Renderer, RepaintsAfterResize) {
   constexpr TerminalSize kSizes[] = {{25, 80}, {20, 80}, {25, 79}, {24, 80}, {40, 132}, {1, 1}, {25, 80}};
