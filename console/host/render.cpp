@@ -128,6 +128,35 @@ bool Renderer::Same(int row, int column, const Screen& screen) const noexcept {
   return rowKnown_[index] && ShownAt(row, column) == Look(Model(screen, row, column));
 }
 
+namespace {
+
+// Where two rows that differ first and last differ, compared four cells at
+// a time: a key changes a cell or two of a row.
+constexpr std::size_t kCellsPerWord = sizeof(std::uint64_t) / sizeof(Cell);
+static_assert(kColumns % kCellsPerWord == 0);
+
+std::uint64_t Word(const Cell* cells) noexcept {
+  std::uint64_t word;
+  std::memcpy(&word, cells, sizeof word);
+  return word;
+}
+
+int FirstDifference(const Cell* a, const Cell* b) noexcept {
+  std::size_t column = 0;
+  while (Word(a + column) == Word(b + column)) column += kCellsPerWord;
+  while (a[column] == b[column]) ++column;
+  return static_cast<int>(column);
+}
+
+int LastDifference(const Cell* a, const Cell* b) noexcept {
+  std::size_t end = kColumns;
+  while (Word(a + end - kCellsPerWord) == Word(b + end - kCellsPerWord)) end -= kCellsPerWord;
+  while (a[end - 1] == b[end - 1]) --end;
+  return static_cast<int>(end - 1);
+}
+
+}  // namespace
+
 void Renderer::MarkUnchangedRows(const Screen& screen) noexcept {
   constexpr std::size_t kRowBytes = kColumns * sizeof(Cell);
   for (int row = 1; row <= visibleRows(); ++row) {
@@ -146,12 +175,8 @@ void Renderer::MarkUnchangedRows(const Screen& screen) noexcept {
       changedLast_[index] = 0;
       continue;
     }
-    int first = 1;
-    while (drawn[first - 1] == model[first - 1]) ++first;
-    int last = kColumns;
-    while (drawn[last - 1] == model[last - 1]) --last;
-    changedFirst_[index] = first;
-    changedLast_[index] = last;
+    changedFirst_[index] = FirstDifference(drawn, model) + 1;
+    changedLast_[index] = LastDifference(drawn, model) + 1;
   }
 }
 
@@ -505,9 +530,11 @@ struct Tails {
 };
 
 // A row marked in `same` is as it was when its tail was last worked out:
-// its `start` and `look` are taken as they are.
+// its `start` and `look` are taken as they are. In another, the cells past
+// column `changedLast` are as they were, and so is the run among them.
 Tails TailsOf(const Screen& screen, int top, int rows, bool colourErase, const std::array<bool, kRows>& same,
-              std::array<int, kRows>& starts, std::array<Cell, kRows>& looks) noexcept {
+              const std::array<int, kRows>& changedLast, std::array<int, kRows>& starts,
+              std::array<Cell, kRows>& looks) noexcept {
   Tails tails;
   for (int row = 1; row <= rows; ++row) {
     const auto index = static_cast<std::size_t>(row - 1);
@@ -519,7 +546,7 @@ Tails TailsOf(const Screen& screen, int top, int rows, bool colourErase, const s
     const Cell last = Look(screen.At(row + top, kColumns));
     int start = kPastEnd;
     if (Erasable(last, colourErase)) {
-      start = kColumns;
+      start = changedLast[index] < kColumns ? std::max(starts[index], changedLast[index] + 1) : kColumns;
       while (start > 1 && Look(screen.At(row + top, start - 1)) == last) --start;
     }
     tails.start[index] = starts[index] = start;
@@ -563,7 +590,7 @@ int Renderer::BlankRun(const Screen& screen, int row, int column) const noexcept
 
 void Renderer::DrawCells(const Screen& screen, std::string& out) {
   const int rows = visibleRows();
-  const Tails tails = TailsOf(screen, top_, rows, traits_.colourErase, rowSame_, tailStart_, tailLook_);
+  const Tails tails = TailsOf(screen, top_, rows, traits_.colourErase, rowSame_, changedLast_, tailStart_, tailLook_);
   bool eraseBelow = true;  // until it turns out not to pay
   for (int row = 1; row <= rows; ++row) {
     const auto index = static_cast<std::size_t>(row - 1);
