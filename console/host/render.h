@@ -125,8 +125,8 @@ class Renderer {
   // where rowDrawn_ says so: a row whose model is still the same shows it
   // already, and is passed over without a look at its cells. An update
   // after a key then looks at the one row that changed.
-  // With each, the version the model's row had then: while it has it
-  // still, the row is the same without a look at its cells either.
+  // drawnVersion_ is the version the model's row had then: while the row
+  // still has it, it is the same without even a comparison of its cells.
   Screen::Grid drawnFrom_{};
   std::array<std::uint64_t, kRows> drawnVersion_{};
   std::array<bool, kRows> rowDrawn_{};
