@@ -34,6 +34,27 @@ inline bool Shows(const Colour& colour, const ShownColour& wanted) {
 // (175, 95, 0).
 inline constexpr ShownColour kYellow256{227};
 inline constexpr ShownColour kBrown256{130};
+// The PC's yellow (#ffff55) on its brown (#aa5500) as each kind of terminal
+// is to show it: in direct colour where COLORTERM says the terminal takes it,
+// as the nearest of 256 colours for xterm-256color, and on the Linux console,
+// whose palette is the PC's, as its own brown (SGR 43) with yellow as bold
+// SGR 33.
+struct PcColourCase {
+  const char* term;
+  const char* colorterm;  // null: not set
+  ShownColour yellow;
+  ShownColour brown;
+  bool bold;
+};
+inline constexpr PcColourCase kPcColourCases[] = {
+    {"xterm-256color", "truecolor", {-1, 255, 255, 85}, {-1, 170, 85, 0}, false},
+    {"xterm-256color", nullptr, kYellow256, kBrown256, false},
+    {"linux", nullptr, {3}, {3}, true},
+};
+inline std::string Describe(const PcColourCase& c) {
+  return std::string(c.term) + (c.colorterm != nullptr ? std::string(" COLORTERM=") + c.colorterm : "");
+}
+
 // A blank shows only its background.
 inline bool IsYellowOnBrown(const CellView& cell) {
   return (cell.glyph == U' ' || Shows(cell.fg, kYellow256)) && Shows(cell.bg, kBrown256);

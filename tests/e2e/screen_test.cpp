@@ -42,25 +42,11 @@ TEST(ScreenInATerminal, BoxDrawingCharactersStandInTheirCells) {
   EXPECT_EQ(term.TrimmedRow(2), "  ╔══════╗");  // the end keeps what was drawn
 }
 
-// The PC's yellow (#ffff55) on its brown (#aa5500): in direct colour where
-// COLORTERM says the terminal takes it, as the nearest of 256 colours for
-// xterm-256color, and on the Linux console, whose palette is the PC's, as
-// its own brown (SGR 43) with yellow as bold SGR 33.
+// Cleared in colour, every cell is the PC's yellow on its brown, as each
+// kind of terminal shows them.
 TEST(ScreenInATerminal, ClearedInYellowOnBrownEveryCellIsYellowOnBrown) {
-  struct Case {
-    const char* term;
-    const char* colorterm;  // null: not set
-    ShownColour yellow;
-    ShownColour brown;
-    bool bold;
-  };
-  const Case kCases[] = {
-      {"xterm-256color", "truecolor", {-1, 255, 255, 85}, {-1, 170, 85, 0}, false},
-      {"xterm-256color", nullptr, kYellow256, kBrown256, false},
-      {"linux", nullptr, {3}, {3}, true},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(std::string(c.term) + (c.colorterm != nullptr ? std::string(" COLORTERM=") + c.colorterm : ""));
+  for (const PcColourCase& c : kPcColourCases) {
+    SCOPED_TRACE(Describe(c));
     LaunchOptions options = Demo("colours");
     options.SetEnv("TERM", c.term);
     if (c.colorterm != nullptr) options.SetEnv("COLORTERM", c.colorterm);

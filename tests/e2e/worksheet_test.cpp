@@ -93,25 +93,11 @@ TEST(WorksheetInATerminal, EveryFigureInColour) {
   ExpectTerminalRestored(term);
 }
 
-// After C the panel is the PC's yellow (#ffff55) on its brown (#aa5500):
-// in direct colour, as the 256-colour palette's 227 (255, 255, 95) on 130
-// (175, 95, 0), or on the Linux console, whose palette is the PC's, as bold
-// SGR 33 on SGR 43.
+// After C the panel is the PC's yellow on its brown, as each kind of
+// terminal shows them.
 TEST(WorksheetInATerminal, TheColourScreenIsThePcsYellowOnBrown) {
-  struct Case {
-    const char* term;
-    const char* colorterm;  // null: not set
-    ShownColour yellow;
-    ShownColour brown;
-    bool bold;
-  };
-  const Case cases[] = {
-      {"xterm-256color", "truecolor", {-1, 255, 255, 85}, {-1, 170, 85, 0}, false},
-      {"xterm-256color", nullptr, {227}, {130}, false},
-      {"linux", nullptr, {3}, {3}, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.term << " COLORTERM=" << (c.colorterm != nullptr ? c.colorterm : ""));
+  for (const PcColourCase& c : kPcColourCases) {
+    SCOPED_TRACE(Describe(c));
     LaunchOptions options = Worksheet();
     options.SetEnv("TERM", c.term);
     if (c.colorterm != nullptr) options.SetEnv("COLORTERM", c.colorterm);
