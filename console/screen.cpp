@@ -31,13 +31,16 @@ constexpr std::array<char, kColumns> MakeFunctionKeyLine() {
 constexpr auto kFunctionKeyLine = MakeFunctionKeyLine();
 
 // Shared by every Screen, so that a version never names two different rows,
-// not even in two screens (or a screen and its copy) that went apart.
-std::atomic<std::uint64_t> lastVersion{0};
+// not even in two screens (or a screen and its copy) that went apart. Zero
+// is never handed out.
+std::atomic<std::uint64_t> versionsTaken{1};
+constexpr std::uint64_t kVersionBlock = std::uint64_t{1} << 16;
 
 }  // namespace
 
-void Screen::RenewRow(int row) noexcept {
-  rowVersion_[static_cast<std::size_t>(row - 1)] = lastVersion.fetch_add(1, std::memory_order_relaxed) + 1;
+void RowVersions::TakeBlock() noexcept {
+  next_ = versionsTaken.fetch_add(kVersionBlock, std::memory_order_relaxed);
+  end_ = next_ + kVersionBlock;
 }
 
 void Screen::RenewRows(int first, int last) noexcept {

@@ -37,6 +37,29 @@ constexpr std::uint8_t TextAttribute(int foreground, int background) noexcept {
   return static_cast<std::uint8_t>(attr);
 }
 
+// Hands out row versions from a block of one count shared by every Screen,
+// taking a new block when one runs out: a version is never given twice, yet
+// a renewal costs no atomic operation. A copy starts with no block, so a
+// screen and its copy never hand out the same version.
+class RowVersions {
+ public:
+  RowVersions() noexcept = default;
+  RowVersions(const RowVersions&) noexcept {}
+  RowVersions& operator=(const RowVersions&) noexcept {
+    next_ = end_ = 0;
+    return *this;
+  }
+  std::uint64_t Next() noexcept {
+    if (next_ == end_) TakeBlock();
+    return next_++;
+  }
+
+ private:
+  void TakeBlock() noexcept;
+  std::uint64_t next_ = 0;
+  std::uint64_t end_ = 0;
+};
+
 class Screen {
  public:
   using Where = std::source_location;
@@ -130,7 +153,7 @@ class Screen {
   [[gnu::noinline]] void WriteWrapping(std::string_view text) noexcept;
   [[noreturn]] static void RefuseLocate(Where where);
   // Every change to the cells of a row renews its version.
-  void RenewRow(int row) noexcept;
+  void RenewRow(int row) noexcept { rowVersion_[static_cast<std::size_t>(row - 1)] = versions_.Next(); }
   void RenewRows(int first, int last) noexcept;
   void ScrollUp(int bottomRow, std::uint8_t fillAttr) noexcept;
   void FillRow(int row, std::uint8_t attr) noexcept;
@@ -139,6 +162,7 @@ class Screen {
 
   Grid grid_{};
   std::array<std::uint64_t, kRows> rowVersion_{};
+  RowVersions versions_;
   int row_ = 1;
   int column_ = 1;
   bool cursorVisible_ = false;
