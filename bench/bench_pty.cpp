@@ -18,7 +18,8 @@
 //       in turn; five runs, and the medians over the runs of each run's
 //       median, 99th percentile and CPU per key.
 // Start-up runs alternate between the two programs; medians are printed.
-// Usage: bench_pty [--rounds N] [--program PATH] [--echo-runs N]
+// Usage: bench_pty [--rounds N] [--program PATH] [--echo-runs N] [--parts LETTERS]
+// (--parts ce, say, measures only (c) and (e); (a), (b) and (d) go together.)
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -381,24 +382,29 @@ int main(int argc, char** argv) {
   int rounds = 21;
   int echoRuns = 5;
   const char* path = KESTROVA_BINARY;
+  std::string_view parts = "abcde";
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string_view name = argv[i];
     if (name == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
     if (name == "--program") path = argv[i + 1];
     if (name == "--echo-runs") echoRuns = std::max(1, std::atoi(argv[i + 1]));
+    if (name == "--parts") parts = argv[i + 1];
   }
+  const auto wanted = [parts](std::string_view letters) { return parts.find_first_of(letters) != std::string_view::npos; };
   std::vector<double> program, reference;
   long referencePeak = 0;
   for (int i = 0; i < rounds; ++i) {
-    program.push_back(ProgramStart(path));
-    reference.push_back(ReferenceStart(KESTROVA_REFERENCE, referencePeak));
+    if (wanted("c")) program.push_back(ProgramStart(path));
+    if (wanted("cd")) reference.push_back(ReferenceStart(KESTROVA_REFERENCE, referencePeak));
   }
-  WholeAnalysis(path, referencePeak);
-  const double programMedian = Median(program);
-  const double referenceMedian = Median(reference);
-  std::printf("(c) start to the first frame, median of %d runs in turn: %.2f ms; the minimal C program: %.2f ms; "
-              "%.2fx (goal at most 1.5x)\n",
-              rounds, programMedian, referenceMedian, programMedian / referenceMedian);
-  ReportEcho(path, KESTROVA_RAW_ECHO, echoRuns);
+  if (wanted("abd")) WholeAnalysis(path, referencePeak);
+  if (wanted("c")) {
+    const double programMedian = Median(program);
+    const double referenceMedian = Median(reference);
+    std::printf("(c) start to the first frame, median of %d runs in turn: %.2f ms; the minimal C program: %.2f ms; "
+                "%.2fx (goal at most 1.5x)\n",
+                rounds, programMedian, referenceMedian, programMedian / referenceMedian);
+  }
+  if (wanted("e")) ReportEcho(path, KESTROVA_RAW_ECHO, echoRuns);
   return 0;
 }
