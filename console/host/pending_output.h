@@ -51,7 +51,9 @@ int WriteWhole(const OutputChannel& channel, std::string_view bytes, std::atomic
 // The console appends at the end too (an OutputSink), on the same thread.
 struct PendingOutput {
   OutputChannel channel;
-  std::array<char, 64 * 1024> bytes{};
+  // Left unset: only [start, end) is ever read, and pages never written
+  // take no memory (a session on the terminal writes a few hundred bytes).
+  std::array<char, 64 * 1024> bytes;
   std::atomic<std::size_t> start{0};
   std::atomic<std::size_t> end{0};
 };
