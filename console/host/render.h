@@ -55,6 +55,15 @@ class Renderer {
   // every mode of kTerminalModes undone, the cursor shown last. Empty while
   // nothing was drawn.
   std::string RestoreSequence() const;
+  // What RestoreSequence() is made from that changes while the program runs:
+  // while this stays the same, so do those bytes.
+  struct RestorePlace {
+    bool drawn = false;
+    int row = 0;  // where the hand-back puts the cursor
+    int rows = 0;
+    friend constexpr bool operator==(const RestorePlace&, const RestorePlace&) noexcept = default;
+  };
+  RestorePlace restorePlace() const noexcept;
 
   TerminalSize size() const noexcept { return size_; }
   bool tooSmall() const noexcept;

@@ -46,6 +46,11 @@ int Renderer::ShellRow() const noexcept {
   return lowestUsedRow_;
 }
 
+Renderer::RestorePlace Renderer::restorePlace() const noexcept {
+  if (!drawn_) return {};
+  return {true, ShellRow(), size_.rows};
+}
+
 std::string Renderer::RestoreSequence() const {
   if (!drawn_) return {};
   std::string out(kResetPenAndRegion);

@@ -126,7 +126,8 @@ struct TtyHost::State {
   int wakeRead = -1;
 
   const Screen* lastScreen = nullptr;  // repainted after a resize or a stop
-  int restoreRow = 0;  // the console's cursor row when the restore bytes were made
+  Renderer::RestorePlace restorePlace;  // what the published restore bytes were made for
+  std::string frame;  // an update's bytes; kept, so that updates allocate nothing
   bool bell = false;
   bool lost = false;  // the terminal went away
   bool outputFailed = false;
@@ -223,7 +224,8 @@ void TtyHost::State::Present(const Screen& screen) {
   lastScreen = &screen;
   if (displayFd < 0 || lost || record.state != TerminalRecord::kTaken) return;
   if (outputIsTerminal) FlushStdout();  // what was written goes first, where it was written
-  std::string bytes;
+  std::string& bytes = frame;
+  bytes.clear();
   // A bell is one byte: its update moves or hides the cursor only when it
   // draws something (the cursor is hidden while a key is handled).
   const bool ringing = bell;
@@ -231,11 +233,12 @@ void TtyHost::State::Present(const Screen& screen) {
   bell = false;
   renderer.Update(screen, bytes, ringing);
   // Ready before the write, so that a signal during or right after it
-  // still finds restore bytes that fit what is on the screen. They change
-  // only with what is drawn and with the row of the console's cursor.
-  if (!bytes.empty() || screen.row() != restoreRow) {
+  // still finds restore bytes that fit what is on the screen. They are
+  // made again only when what they are made from changes: a typed key
+  // mostly leaves them as they are.
+  if (const Renderer::RestorePlace place = renderer.restorePlace(); place != restorePlace) {
     PublishRestoreBytes(record, renderer.RestoreSequence());
-    restoreRow = screen.row();
+    restorePlace = place;
   }
   if (!bytes.empty()) WriteDisplay(bytes);
 }
@@ -274,8 +277,10 @@ void TtyHost::State::TakeTyped(ssize_t count, const char* bytes, std::size_t siz
                                bool& readOn) {
   readOn = false;
   if (count > 0) {
-    lastByte = Clock::now();
     decoder->Feed({bytes, static_cast<std::size_t>(count)}, keys);
+    // The time of the last byte matters only while a quiet limit runs from
+    // it; a key that leaves none costs no clock read.
+    if (decoder->quietLimit()) lastByte = Clock::now();
     readOn = static_cast<std::size_t>(count) == size;
   } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
     lost = true;  // hung up, or end of file on the tty
@@ -284,20 +289,27 @@ void TtyHost::State::TakeTyped(ssize_t count, const char* bytes, std::size_t siz
 
 InputStatus TtyHost::State::ReadTerminal(std::deque<Key>& keys, std::chrono::milliseconds timeout) {
   const std::size_t before = keys.size();
-  const auto deadline = Clock::now() + timeout;
+  // The clock is read only for a time limit, the caller's or the decoder's:
+  // a key awaited without one costs no clock read.
+  const bool timed = timeout.count() > 0;
+  const auto deadline = timed ? Clock::now() + timeout : Clock::time_point{};
   // After a read that filled its buffer more may have arrived with it (a
   // long paste): read on, without waiting, before the keys are handed over.
   bool readOn = false;
   for (;;) {
     HandleWakeups();
     if (lost) return InputStatus::kTerminalLost;
-    const auto now = Clock::now();
-    const auto quiet = now - lastByte;
-    if (const auto limit = decoder->quietLimit(); limit && quiet >= *limit) decoder->Quiet(quiet, keys);
+    const bool quietLimited = decoder->quietLimit().has_value();
+    const auto now = timed || quietLimited ? Clock::now() : Clock::time_point{};
+    if (quietLimited) {
+      const auto quiet = now - lastByte;
+      if (quiet >= *decoder->quietLimit()) decoder->Quiet(quiet, keys);
+    }
     if (keys.size() > before && !readOn) return InputStatus::kOk;
-    if (timeout.count() > 0 && now >= deadline) return InputStatus::kOk;
+    if (timed && now >= deadline) return InputStatus::kOk;
 
-    int millis = timeout.count() == 0 || readOn ? 0 : timeout.count() < 0 ? -1 : PollMillis(deadline - now);
+    int millis = timeout.count() == 0 || readOn ? 0 : timed ? PollMillis(deadline - now) : -1;
+    // Quiet() only ever ends a limit, so one running now ran before it, and `now` was read.
     if (const auto limit = decoder->quietLimit(); limit && millis != 0) {
       const int quietMillis = PollMillis(lastByte + *limit - now);
       millis = millis < 0 ? quietMillis : std::min(millis, quietMillis);
