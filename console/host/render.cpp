@@ -624,15 +624,16 @@ void Renderer::DrawCells(const Screen& screen, std::string& out) {
 }
 
 // A large change is drawn both as it is and after a clear of the whole
-// screen; the shorter of the two is sent.
-void Renderer::DrawChanges(const Screen& screen, std::string& out) {
+// screen; the shorter of the two is sent. Right after a clear (`justCleared`)
+// another would only add its own bytes, and is not tried.
+void Renderer::DrawChanges(const Screen& screen, std::string& out, bool justCleared) {
   MarkUnchangedRows(screen);
-  DrawChangedCells(screen, out);
+  DrawChangedCells(screen, out, justCleared);
   NoteDrawnRows(screen);
 }
 
-void Renderer::DrawChangedCells(const Screen& screen, std::string& out) {
-  if (ChangedCells(screen, 1, 1, visibleRows()) < kClearTrialMin) {
+void Renderer::DrawChangedCells(const Screen& screen, std::string& out, bool justCleared) {
+  if (justCleared || ChangedCells(screen, 1, 1, visibleRows()) < kClearTrialMin) {
     DrawCells(screen, out);
     return;
   }
@@ -687,12 +688,13 @@ void Renderer::Update(const Screen& screen, std::string& out, bool leaveCursorIf
     ScrollUp(visibleRows(), top - top_, out);
     top_ = top;
   }
-  if (shows_ != Shows::kGrid || top != top_) {
+  const bool repaint = shows_ != Shows::kGrid || top != top_;
+  if (repaint) {
     top_ = top;
     Repaint(screen, out);
   }
   appliedScroll_ = screen.scrollSerial();
-  DrawChanges(screen, out);
+  DrawChanges(screen, out, repaint);
   if (!leaveCursorIfNothingDrawn || out.size() != before) PlaceCursor(screen, out);
   lowestUsedRow_ = std::min(screen.row() - top_, visibleRows());
 }

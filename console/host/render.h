@@ -97,8 +97,8 @@ class Renderer {
   void ReplayScrolls(const Screen& screen, std::string& out);
   void ScrollUp(int bottom, int count, std::string& out);
   void SetRegion(int bottom, std::string& out);
-  void DrawChanges(const Screen& screen, std::string& out);
-  void DrawChangedCells(const Screen& screen, std::string& out);
+  void DrawChanges(const Screen& screen, std::string& out, bool justCleared);
+  void DrawChangedCells(const Screen& screen, std::string& out, bool justCleared);
   void DrawCells(const Screen& screen, std::string& out);
   int ChangedCells(const Screen& screen, int row, int column, int lastRow) const noexcept;
   int BlankRun(const Screen& screen, int row, int column) const noexcept;

@@ -57,12 +57,13 @@ void UseAlternateStack() noexcept {
   sigaltstack(&ours, nullptr);
 }
 
-void SetDisposition(int signal, void (*handler)(int)) noexcept {
+// Returns the disposition it replaced in `found`, when given one.
+int SetDisposition(int signal, void (*handler)(int), struct sigaction* found = nullptr) noexcept {
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_mask = kHandledSet;
   action.sa_flags = SA_RESTART | SA_ONSTACK;
-  sigaction(signal, &action, nullptr);
+  return sigaction(signal, &action, found);
 }
 
 // Lets `signal` take its default action, so the shell sees the usual status.
@@ -116,13 +117,19 @@ void SignalHandlers::Install(TerminalRecord& record) {
   record_ = &record;
   g_signalTarget = &record;
   UseAlternateStack();
+  // One call per signal sets the handler and returns what was there. The
+  // signals are held meanwhile: one the caller ignores (nohup, a background
+  // job) gets its SIG_IGN back before it could reach the handler, and a
+  // pending one is then dropped, as if it had stayed ignored throughout.
+  const SignalBlock block;
   const auto install = [this](int signal, void (*handler)(int), bool keepIgnored) {
     const auto index = static_cast<std::size_t>(signal);
-    if (sigaction(signal, nullptr, &found_[index]) != 0) return;
-    // A signal the caller chose to ignore (nohup, a background job) stays ignored.
-    if (keepIgnored && found_[index].sa_handler == SIG_IGN) return;
+    if (SetDisposition(signal, handler, &found_[index]) != 0) return;
+    if (keepIgnored && found_[index].sa_handler == SIG_IGN) {
+      sigaction(signal, &found_[index], nullptr);
+      return;
+    }
     installed_[index] = true;
-    SetDisposition(signal, handler);
   };
   ForEachEndingSignal([&](int signal) { install(signal, OnEndingSignal, true); });
   install(SIGTSTP, OnStopSignal, true);
