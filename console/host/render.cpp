@@ -159,12 +159,16 @@ int LastDifference(const Cell* a, const Cell* b) noexcept {
 
 void Renderer::MarkUnchangedRows(const Screen& screen) noexcept {
   constexpr std::size_t kRowBytes = kColumns * sizeof(Cell);
+  changedRowCount_ = 0;
   for (int row = 1; row <= visibleRows(); ++row) {
     const auto index = static_cast<std::size_t>(row - 1);
     changedFirst_[index] = 1;
     changedLast_[index] = kColumns;
     rowSame_[index] = false;
-    if (!rowDrawn_[index] || !rowKnown_[index]) continue;
+    if (!rowDrawn_[index] || !rowKnown_[index]) {
+      changedRows_[changedRowCount_++] = static_cast<std::uint8_t>(index);
+      continue;
+    }
     const std::uint64_t version = screen.rowVersion(row + top_);
     const Cell* const drawn = &drawnFrom_[index * kColumns];
     const Cell* const model = &Model(screen, row, 1);
@@ -177,22 +181,29 @@ void Renderer::MarkUnchangedRows(const Screen& screen) noexcept {
     }
     changedFirst_[index] = FirstDifference(drawn, model) + 1;
     changedLast_[index] = LastDifference(drawn, model) + 1;
+    changedRows_[changedRowCount_++] = static_cast<std::uint8_t>(index);
   }
 }
 
+void Renderer::MarkAllRowsChanged() noexcept {
+  rowSame_.fill(false);
+  changedFirst_.fill(1);
+  changedLast_.fill(kColumns);
+  changedRowCount_ = static_cast<std::size_t>(visibleRows());
+  for (std::size_t index = 0; index < changedRows_.size(); ++index) changedRows_[index] = static_cast<std::uint8_t>(index);
+}
+
 void Renderer::NoteDrawnRows(const Screen& screen) noexcept {
-  for (int row = 1; row <= visibleRows(); ++row) {
-    const auto index = static_cast<std::size_t>(row - 1);
-    if (rowSame_[index]) continue;
+  for (std::size_t changed = 0; changed < changedRowCount_; ++changed) {
+    const std::size_t index = changedRows_[changed];
+    const int row = static_cast<int>(index) + 1;
     std::copy_n(&Model(screen, row, 1), kColumns, &drawnFrom_[index * kColumns]);
     drawnVersion_[index] = screen.rowVersion(row + top_);
     rowDrawn_[index] = true;
     rowText_[index] = RowShowsText(index);
   }
   // Until the next update works them out, every cell counts as changed.
-  rowSame_.fill(false);
-  changedFirst_.fill(1);
-  changedLast_.fill(kColumns);
+  MarkAllRowsChanged();
 }
 
 bool Renderer::RowShowsText(std::size_t index) const noexcept {
@@ -414,9 +425,7 @@ void Renderer::ClearAll(Cell cell, std::string& out) {
   shown_.fill(Look(cell));
   rowKnown_.fill(true);
   rowDrawn_.fill(false);
-  rowSame_.fill(false);
-  changedFirst_.fill(1);
-  changedLast_.fill(kColumns);
+  MarkAllRowsChanged();
 }
 
 void Renderer::Repaint(const Screen& screen, std::string& out) {
@@ -575,6 +584,16 @@ int Renderer::ChangedCells(const Screen& screen, int row, int column, int lastRo
   return changed;
 }
 
+// Cells of the window not shown as they should be: those of the changed rows.
+int Renderer::ChangedCellsInWindow(const Screen& screen) const noexcept {
+  int cells = 0;
+  for (std::size_t changed = 0; changed < changedRowCount_; ++changed) {
+    const int row = changedRows_[changed] + 1;
+    cells += ChangedCells(screen, row, 1, row);
+  }
+  return cells;
+}
+
 // Changed cells from (row, column) on that are all to show the same blank,
 // one the terminal can erase in.
 int Renderer::BlankRun(const Screen& screen, int row, int column) const noexcept {
@@ -592,9 +611,9 @@ void Renderer::DrawCells(const Screen& screen, std::string& out) {
   const int rows = visibleRows();
   const Tails tails = TailsOf(screen, top_, rows, traits_.colourErase, rowSame_, changedLast_, tailStart_, tailLook_);
   bool eraseBelow = true;  // until it turns out not to pay
-  for (int row = 1; row <= rows; ++row) {
-    const auto index = static_cast<std::size_t>(row - 1);
-    if (rowSame_[index]) continue;
+  for (std::size_t changed = 0; changed < changedRowCount_; ++changed) {
+    const std::size_t index = changedRows_[changed];
+    const int row = static_cast<int>(index) + 1;
     const int last = changedLast_[index];
     for (int column = changedFirst_[index]; column <= last; ++column) {
       if (Same(row, column, screen)) continue;
@@ -633,7 +652,7 @@ void Renderer::DrawChanges(const Screen& screen, std::string& out, bool justClea
 }
 
 void Renderer::DrawChangedCells(const Screen& screen, std::string& out, bool justCleared) {
-  if (justCleared || ChangedCells(screen, 1, 1, visibleRows()) < kClearTrialMin) {
+  if (justCleared || ChangedCellsInWindow(screen) < kClearTrialMin) {
     DrawCells(screen, out);
     return;
   }

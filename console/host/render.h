@@ -101,6 +101,7 @@ class Renderer {
   void DrawChangedCells(const Screen& screen, std::string& out, bool justCleared);
   void DrawCells(const Screen& screen, std::string& out);
   int ChangedCells(const Screen& screen, int row, int column, int lastRow) const noexcept;
+  int ChangedCellsInWindow(const Screen& screen) const noexcept;
   int BlankRun(const Screen& screen, int row, int column) const noexcept;
   void Put(int row, int column, Cell cell, std::string& out);
   void Erase(int row, int column, char final, int count, Cell cell, std::string& out);
@@ -116,6 +117,7 @@ class Renderer {
   void AppendRewrite(int row, int from, int to, std::string& out) const;
 
   void MarkUnchangedRows(const Screen& screen) noexcept;
+  void MarkAllRowsChanged() noexcept;
   void NoteDrawnRows(const Screen& screen) noexcept;
 
   Cell& ShownAt(int row, int column) noexcept;
@@ -143,6 +145,9 @@ class Renderer {
   // the others the columns where it may differ (the whole row for a row not
   // drawn from the model).
   std::array<bool, kRows> rowSame_{};
+  // The rows not marked in rowSame_, top to bottom: the rows an update visits.
+  std::array<std::uint8_t, kRows> changedRows_{};
+  std::size_t changedRowCount_ = 0;
   std::array<int, kRows> changedFirst_{};
   std::array<int, kRows> changedLast_{};
   // Where each drawn row's run of trailing blanks starts, and their look:
