@@ -160,11 +160,11 @@ Outcome Classify(std::string_view sequence, unsigned modifiers = 0) noexcept {
 KeyDecoder::KeyDecoder(bool utf8, std::chrono::milliseconds escWait) noexcept
     : utf8_(utf8), escWait_(std::clamp(escWait, std::chrono::milliseconds::zero(), kMaxEscWait)) {}
 
-void KeyDecoder::Feed(std::string_view bytes, std::deque<Key>& keys) {
+[[gnu::hot]] void KeyDecoder::Feed(std::string_view bytes, std::deque<Key>& keys) {
   for (char byte : bytes) Decode(static_cast<std::uint8_t>(byte), keys);
 }
 
-bool KeyDecoder::pending() const noexcept { return length_ != 0 || swallowing_ || utf8Missing_ != 0; }
+[[gnu::hot]] bool KeyDecoder::pending() const noexcept { return length_ != 0 || swallowing_ || utf8Missing_ != 0; }
 
 void KeyDecoder::Timeout(std::deque<Key>& keys) {
   utf8Missing_ = 0;
@@ -176,7 +176,7 @@ void KeyDecoder::Timeout(std::deque<Key>& keys) {
   length_ = 0;
 }
 
-std::optional<std::chrono::milliseconds> KeyDecoder::quietLimit() const noexcept {
+[[gnu::hot]] std::optional<std::chrono::milliseconds> KeyDecoder::quietLimit() const noexcept {
   if (pending()) return pasting_ ? std::min(escWait_, kPasteQuiet) : escWait_;
   if (pasting_) return kPasteQuiet;
   return {};
@@ -191,7 +191,7 @@ void KeyDecoder::Quiet(std::chrono::steady_clock::duration quiet, std::deque<Key
   }
 }
 
-void KeyDecoder::Decode(std::uint8_t byte, std::deque<Key>& keys) {
+[[gnu::hot]] void KeyDecoder::Decode(std::uint8_t byte, std::deque<Key>& keys) {
   if (!utf8_) return Take(byte, keys);  // Latin-1: each byte is its own code point
   if (utf8Missing_ != 0) {
     if (byte >= utf8Low_ && byte <= utf8High_) {
@@ -212,7 +212,7 @@ void KeyDecoder::Decode(std::uint8_t byte, std::deque<Key>& keys) {
   utf8High_ = lead->high;
 }
 
-void KeyDecoder::Take(char32_t character, std::deque<Key>& keys) {
+[[gnu::hot]] void KeyDecoder::Take(char32_t character, std::deque<Key>& keys) {
   if (swallowing_) return Swallow(character, keys);
   if (length_ == 0 && character != U'\x1b') {
     if (character < 0x80) return Emit(AsciiKey(character), keys);
@@ -275,7 +275,7 @@ void KeyDecoder::Settle(std::string_view sequence, std::deque<Key>& keys) {
   Emit(sequence.size() == 2 ? AltKey(sequence[1]) : Key::Unlisted(), keys);
 }
 
-void KeyDecoder::Emit(Key key, std::deque<Key>& keys) {
+[[gnu::hot]] void KeyDecoder::Emit(Key key, std::deque<Key>& keys) {
   if (pasting_ && !KeepInPaste(key)) return;
   keys.push_back(key);
 }

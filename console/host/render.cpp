@@ -157,7 +157,7 @@ int LastDifference(const Cell* a, const Cell* b) noexcept {
 
 }  // namespace
 
-void Renderer::MarkUnchangedRows(const Screen& screen) noexcept {
+[[gnu::hot]] void Renderer::MarkUnchangedRows(const Screen& screen) noexcept {
   constexpr std::size_t kRowBytes = kColumns * sizeof(Cell);
   changedRowCount_ = 0;
   for (int row = 1; row <= visibleRows(); ++row) {
@@ -185,7 +185,7 @@ void Renderer::MarkUnchangedRows(const Screen& screen) noexcept {
   }
 }
 
-void Renderer::MarkAllRowsChanged() noexcept {
+[[gnu::hot]] void Renderer::MarkAllRowsChanged() noexcept {
   rowSame_.fill(false);
   changedFirst_.fill(1);
   changedLast_.fill(kColumns);
@@ -193,7 +193,7 @@ void Renderer::MarkAllRowsChanged() noexcept {
   for (std::size_t index = 0; index < changedRows_.size(); ++index) changedRows_[index] = static_cast<std::uint8_t>(index);
 }
 
-void Renderer::NoteDrawnRows(const Screen& screen) noexcept {
+[[gnu::hot]] void Renderer::NoteDrawnRows(const Screen& screen) noexcept {
   for (std::size_t changed = 0; changed < changedRowCount_; ++changed) {
     const std::size_t index = changedRows_[changed];
     const int row = static_cast<int>(index) + 1;
@@ -206,7 +206,7 @@ void Renderer::NoteDrawnRows(const Screen& screen) noexcept {
   MarkAllRowsChanged();
 }
 
-bool Renderer::RowShowsText(std::size_t index) const noexcept {
+[[gnu::hot]] bool Renderer::RowShowsText(std::size_t index) const noexcept {
   const auto first = shown_.begin() + static_cast<std::ptrdiff_t>(index * kColumns);
   return std::any_of(first, first + kColumns, [](Cell cell) { return !IsBlankCode(cell.ch); });
 }
@@ -297,7 +297,7 @@ std::string Renderer::SgrTo(const Pen& to) const {
   return best;
 }
 
-void Renderer::AppendSgr(const Pen& want, bool blankOnly, std::string& out) {
+[[gnu::hot]] void Renderer::AppendSgr(const Pen& want, bool blankOnly, std::string& out) {
   if (penKnown_ && (blankOnly ? pen_.background == want.background : pen_ == want)) return;
   Pen after = want;
   std::string bytes = SgrTo(want);
@@ -345,7 +345,7 @@ void Renderer::AppendRewrite(int row, int from, int to, std::string& out) const 
   for (int column = from; column < to; ++column) out += Cp437Glyph(ShownAt(row, column).ch, traits_.utf8).view();
 }
 
-void Renderer::MoveTo(int row, int column, std::string& out) {
+[[gnu::hot]] void Renderer::MoveTo(int row, int column, std::string& out) {
   if (cursorRow_ == row && cursorColumn_ == column) return;
   std::string best = CursorPosition(row, column);
   auto consider = [&best](std::string candidate) {
@@ -476,7 +476,7 @@ void Renderer::ScrollUp(int bottom, int count, std::string& out) {
   }
 }
 
-void Renderer::ReplayScrolls(const Screen& screen, std::string& out) {
+[[gnu::hot]] void Renderer::ReplayScrolls(const Screen& screen, std::string& out) {
   const std::uint64_t latest = screen.scrollSerial();
   if (latest == appliedScroll_) return;
   if (latest - appliedScroll_ > Screen::kScrollMemory) {
@@ -492,7 +492,7 @@ void Renderer::ReplayScrolls(const Screen& screen, std::string& out) {
   }
 }
 
-void Renderer::Put(int row, int column, Cell cell, std::string& out) {
+[[gnu::hot]] void Renderer::Put(int row, int column, Cell cell, std::string& out) {
   MoveTo(row, column, out);
   AppendSgr(PenFor(cell.attr), IsBlankCode(cell.ch), out);
   const Cell look = Look(cell);
@@ -572,7 +572,7 @@ Tails TailsOf(const Screen& screen, int top, int rows, bool colourErase, const s
 }  // namespace
 
 // Cells from (row, column) to the end of row `lastRow` that are not shown as they should be.
-int Renderer::ChangedCells(const Screen& screen, int row, int column, int lastRow) const noexcept {
+[[gnu::hot]] int Renderer::ChangedCells(const Screen& screen, int row, int column, int lastRow) const noexcept {
   int changed = 0;
   for (int r = row; r <= lastRow; ++r) {
     const auto index = static_cast<std::size_t>(r - 1);
@@ -585,7 +585,7 @@ int Renderer::ChangedCells(const Screen& screen, int row, int column, int lastRo
 }
 
 // Cells of the window not shown as they should be: those of the changed rows.
-int Renderer::ChangedCellsInWindow(const Screen& screen) const noexcept {
+[[gnu::hot]] int Renderer::ChangedCellsInWindow(const Screen& screen) const noexcept {
   int cells = 0;
   for (std::size_t changed = 0; changed < changedRowCount_; ++changed) {
     const int row = changedRows_[changed] + 1;
@@ -596,7 +596,7 @@ int Renderer::ChangedCellsInWindow(const Screen& screen) const noexcept {
 
 // Changed cells from (row, column) on that are all to show the same blank,
 // one the terminal can erase in.
-int Renderer::BlankRun(const Screen& screen, int row, int column) const noexcept {
+[[gnu::hot]] int Renderer::BlankRun(const Screen& screen, int row, int column) const noexcept {
   const Cell look = Look(Model(screen, row, column));
   if (!Erasable(look, traits_.colourErase)) return 0;
   int run = 0;
@@ -607,7 +607,7 @@ int Renderer::BlankRun(const Screen& screen, int row, int column) const noexcept
   return run;
 }
 
-void Renderer::DrawCells(const Screen& screen, std::string& out) {
+[[gnu::hot]] void Renderer::DrawCells(const Screen& screen, std::string& out) {
   const int rows = visibleRows();
   const Tails tails = TailsOf(screen, top_, rows, traits_.colourErase, rowSame_, changedLast_, tailStart_, tailLook_);
   bool eraseBelow = true;  // until it turns out not to pay
@@ -645,13 +645,13 @@ void Renderer::DrawCells(const Screen& screen, std::string& out) {
 // A large change is drawn both as it is and after a clear of the whole
 // screen; the shorter of the two is sent. Right after a clear (`justCleared`)
 // another would only add its own bytes, and is not tried.
-void Renderer::DrawChanges(const Screen& screen, std::string& out, bool justCleared) {
+[[gnu::hot]] void Renderer::DrawChanges(const Screen& screen, std::string& out, bool justCleared) {
   MarkUnchangedRows(screen);
   DrawChangedCells(screen, out, justCleared);
   NoteDrawnRows(screen);
 }
 
-void Renderer::DrawChangedCells(const Screen& screen, std::string& out, bool justCleared) {
+[[gnu::hot]] void Renderer::DrawChangedCells(const Screen& screen, std::string& out, bool justCleared) {
   if (justCleared || ChangedCellsInWindow(screen) < kClearTrialMin) {
     DrawCells(screen, out);
     return;
@@ -675,7 +675,7 @@ void Renderer::AppendCursorShape(CursorShape shape, std::string& out) const {
   out += shape == CursorShape::kNormal ? codes.normal : codes.insert;
 }
 
-void Renderer::PlaceCursor(const Screen& screen, std::string& out) {
+[[gnu::hot]] void Renderer::PlaceCursor(const Screen& screen, std::string& out) {
   const int row = screen.row() - top_;
   if (!screen.cursorVisible() || row < 1 || row > visibleRows()) {
     if (cursorVisible_ != Known::kNo) out += "\x1b[?25l";
@@ -693,7 +693,7 @@ void Renderer::PlaceCursor(const Screen& screen, std::string& out) {
   cursorVisible_ = Known::kYes;
 }
 
-void Renderer::Update(const Screen& screen, std::string& out, bool leaveCursorIfNothingDrawn) {
+[[gnu::hot]] void Renderer::Update(const Screen& screen, std::string& out, bool leaveCursorIfNothingDrawn) {
   const std::size_t before = out.size();
   if (tooSmall()) {
     if (shows_ != Shows::kNotice) DrawNotice(out);

@@ -28,7 +28,7 @@ static_assert(kResetPenAndRegion.size() + kLongestRestoreMove + kEraseBelow.size
 
 }  // namespace
 
-bool Renderer::HoldsText(int row) const noexcept {
+[[gnu::hot]] bool Renderer::HoldsText(int row) const noexcept {
   const auto index = static_cast<std::size_t>(row - 1);
   if (!rowKnown_[index]) return true;  // it may: leave it be
   if (rowDrawn_[index]) return rowText_[index];  // worked out when it was drawn
@@ -38,7 +38,7 @@ bool Renderer::HoldsText(int row) const noexcept {
 // The row after the last one that holds text (blanks, in any colour, are
 // not text); where the console's cursor stands when none does; below the
 // notice when that is shown.
-int Renderer::ShellRow() const noexcept {
+[[gnu::hot]] int Renderer::ShellRow() const noexcept {
   if (shows_ == Shows::kNotice) return lowestUsedRow_ + 1;
   for (int row = visibleRows(); row >= 1; --row) {
     if (HoldsText(row)) return row + 1;
@@ -46,7 +46,7 @@ int Renderer::ShellRow() const noexcept {
   return lowestUsedRow_;
 }
 
-Renderer::RestorePlace Renderer::restorePlace() const noexcept {
+[[gnu::hot]] Renderer::RestorePlace Renderer::restorePlace() const noexcept {
   if (!drawn_) return {};
   return {true, ShellRow(), size_.rows};
 }

@@ -85,7 +85,7 @@ void CloseWaitingRead(TerminalRecord& record) noexcept {
 
 // A diverted read's end is taken for the wake, not for a hang-up: the next
 // read finds a hang-up again.
-ssize_t ReadWaiting(TerminalRecord& record, int input, char* bytes, std::size_t size) noexcept {
+[[gnu::hot]] ssize_t ReadWaiting(TerminalRecord& record, int input, char* bytes, std::size_t size) noexcept {
   record.readArmed = 1;
   ssize_t count = -1;
   errno = EINTR;

@@ -191,7 +191,7 @@ TtyHost::State::~State() {
   if (ownsDisplayFd) ::close(displayFd);
 }
 
-void TtyHost::State::WriteDisplay(std::string_view bytes) {
+[[gnu::hot]] void TtyHost::State::WriteDisplay(std::string_view bytes) {
   if (lost) return;
   // After a stop the terminal is no longer as this update assumes; the
   // repaint that follows replaces the rest.
@@ -220,7 +220,7 @@ void TtyHost::State::Failed(int error) {
   throw HostFault{HostFault::Kind::kOutputFailed, error};
 }
 
-void TtyHost::State::Present(const Screen& screen) {
+[[gnu::hot]] void TtyHost::State::Present(const Screen& screen) {
   lastScreen = &screen;
   if (displayFd < 0 || lost || record.state != TerminalRecord::kTaken) return;
   if (outputIsTerminal) FlushStdout();  // what was written goes first, where it was written
@@ -243,7 +243,7 @@ void TtyHost::State::Present(const Screen& screen) {
   if (!bytes.empty()) WriteDisplay(bytes);
 }
 
-void TtyHost::State::HandleWakeups() {
+[[gnu::hot]] void TtyHost::State::HandleWakeups() {
   bool repaint = false;
   if (record.resized != 0) {
     record.resized = 0;
@@ -273,7 +273,7 @@ Ready TtyHost::State::Wait(int millis) {
   return Ready::kInput;
 }
 
-void TtyHost::State::TakeTyped(ssize_t count, const char* bytes, std::size_t size, std::deque<Key>& keys,
+[[gnu::hot]] void TtyHost::State::TakeTyped(ssize_t count, const char* bytes, std::size_t size, std::deque<Key>& keys,
                                bool& readOn) {
   readOn = false;
   if (count > 0) {
@@ -287,7 +287,7 @@ void TtyHost::State::TakeTyped(ssize_t count, const char* bytes, std::size_t siz
   }
 }
 
-InputStatus TtyHost::State::ReadTerminal(std::deque<Key>& keys, std::chrono::milliseconds timeout) {
+[[gnu::hot]] InputStatus TtyHost::State::ReadTerminal(std::deque<Key>& keys, std::chrono::milliseconds timeout) {
   const std::size_t before = keys.size();
   // The clock is read only for a time limit, the caller's or the decoder's:
   // a key awaited without one costs no clock read.
@@ -398,7 +398,7 @@ TtyHost::~TtyHost() = default;
 bool TtyHost::stdinIsTerminal() const { return state_->inputIsTerminal; }
 bool TtyHost::stdoutIsTerminal() const { return state_->outputIsTerminal; }
 
-void TtyHost::Present(const Screen& screen) { state_->Present(screen); }
+[[gnu::hot]] void TtyHost::Present(const Screen& screen) { state_->Present(screen); }
 
 void TtyHost::WriteStdout(std::string_view bytes) {
   State& state = *state_;
@@ -417,7 +417,7 @@ OutputSink TtyHost::StdoutSink() {
 
 void TtyHost::Bell() { state_->bell = true; }
 
-InputStatus TtyHost::ReadKeys(std::deque<Key>& keys, std::chrono::milliseconds timeout) {
+[[gnu::hot]] InputStatus TtyHost::ReadKeys(std::deque<Key>& keys, std::chrono::milliseconds timeout) {
   State& state = *state_;
   if (timeout.count() != 0) state.FlushStdout();
   return state.inputIsTerminal ? state.ReadTerminal(keys, timeout) : state.ReadRedirected(keys, timeout);

@@ -17,7 +17,7 @@ void AwaitOutput(int fd) noexcept {
 
 }  // namespace
 
-bool WriteAll(int fd, std::string_view bytes, const volatile sig_atomic_t* stop) noexcept {
+[[gnu::hot]] bool WriteAll(int fd, std::string_view bytes, const volatile sig_atomic_t* stop) noexcept {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written > 0) {
