@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "console/host/cp437.h"
@@ -159,30 +160,33 @@ int LastDifference(const Cell* a, const Cell* b) noexcept {
 
 [[gnu::hot]] void Renderer::MarkUnchangedRows(const Screen& screen) noexcept {
   constexpr std::size_t kRowBytes = kColumns * sizeof(Cell);
-  changedRowCount_ = 0;
-  for (int row = 1; row <= visibleRows(); ++row) {
-    const auto index = static_cast<std::size_t>(row - 1);
-    changedFirst_[index] = 1;
-    changedLast_[index] = kColumns;
+  const auto rows = static_cast<std::size_t>(visibleRows());
+  const int top = top_;
+  std::size_t count = 0;
+  for (std::size_t index = 0; index < rows; ++index) {
+    const int row = static_cast<int>(index) + 1;
+    int first = 1;
+    int last = kColumns;
+    if (rowDrawn_[index] && rowKnown_[index]) {
+      const std::uint64_t version = screen.rowVersion(row + top);
+      const Cell* const drawn = &drawnFrom_[index * kColumns];
+      const Cell* const model = &screen.At(row + top, 1);
+      if (drawnVersion_[index] == version || std::memcmp(drawn, model, kRowBytes) == 0) {
+        drawnVersion_[index] = version;
+        rowSame_[index] = true;
+        changedFirst_[index] = kColumns + 1;
+        changedLast_[index] = 0;
+        continue;
+      }
+      first = FirstDifference(drawn, model) + 1;
+      last = LastDifference(drawn, model) + 1;
+    }
     rowSame_[index] = false;
-    if (!rowDrawn_[index] || !rowKnown_[index]) {
-      changedRows_[changedRowCount_++] = static_cast<std::uint8_t>(index);
-      continue;
-    }
-    const std::uint64_t version = screen.rowVersion(row + top_);
-    const Cell* const drawn = &drawnFrom_[index * kColumns];
-    const Cell* const model = &Model(screen, row, 1);
-    if (drawnVersion_[index] == version || std::memcmp(drawn, model, kRowBytes) == 0) {
-      drawnVersion_[index] = version;
-      rowSame_[index] = true;
-      changedFirst_[index] = kColumns + 1;
-      changedLast_[index] = 0;
-      continue;
-    }
-    changedFirst_[index] = FirstDifference(drawn, model) + 1;
-    changedLast_[index] = LastDifference(drawn, model) + 1;
-    changedRows_[changedRowCount_++] = static_cast<std::uint8_t>(index);
+    changedFirst_[index] = first;
+    changedLast_[index] = last;
+    changedRows_[count++] = static_cast<std::uint8_t>(index);
   }
+  changedRowCount_ = count;
 }
 
 [[gnu::hot]] void Renderer::MarkAllRowsChanged() noexcept {
@@ -526,50 +530,35 @@ constexpr bool Erasable(Cell look, bool colourErase) noexcept {
   return IsBlankCode(look.ch) && (colourErase || look == kPlainBlank);
 }
 
-// Where each row of the window ends in a run of one blank that can be
-// erased, and whether every row below it shows that blank throughout.
-struct Tails {
-  std::array<int, kRows> start{};  // the run's first column; kPastEnd for none
-  std::array<Cell, kRows> look{};
-  std::array<bool, kRows> sameBelow{};
-  bool EraseRowFrom(int row, int column) const noexcept { return column >= start[static_cast<std::size_t>(row - 1)]; }
-  bool EraseBelowFrom(int row, int column) const noexcept {
-    return EraseRowFrom(row, column) && sameBelow[static_cast<std::size_t>(row - 1)];
-  }
-};
+}  // namespace
 
-// A row marked in `same` is as it was when its tail was last worked out:
-// its `start` and `look` are taken as they are. In another, the cells past
-// column `changedLast` are as they were, and so is the run among them.
-Tails TailsOf(const Screen& screen, int top, int rows, bool colourErase, const std::array<bool, kRows>& same,
-              const std::array<int, kRows>& changedLast, std::array<int, kRows>& starts,
-              std::array<Cell, kRows>& looks) noexcept {
-  Tails tails;
-  for (int row = 1; row <= rows; ++row) {
-    const auto index = static_cast<std::size_t>(row - 1);
-    if (same[index]) {
-      tails.start[index] = starts[index];
-      tails.look[index] = looks[index];
-      continue;
-    }
-    const Cell last = Look(screen.At(row + top, kColumns));
+// Where each changed row of the window ends in a run of one blank that can
+// be erased (kPastEnd for none), and that blank's look. In a changed row the
+// cells past column `changedLast_` are as they were, and so is the run among
+// them; the other rows keep what was worked out before.
+void Renderer::UpdateTails(const Screen& screen) noexcept {
+  for (std::size_t changed = 0; changed < changedRowCount_; ++changed) {
+    const std::size_t index = changedRows_[changed];
+    const int row = static_cast<int>(index) + 1 + top_;
+    const Cell last = Look(screen.At(row, kColumns));
     int start = kPastEnd;
-    if (Erasable(last, colourErase)) {
-      start = changedLast[index] < kColumns ? std::max(starts[index], changedLast[index] + 1) : kColumns;
-      while (start > 1 && Look(screen.At(row + top, start - 1)) == last) --start;
+    if (Erasable(last, traits_.colourErase)) {
+      start = changedLast_[index] < kColumns ? std::max(tailStart_[index], changedLast_[index] + 1) : kColumns;
+      while (start > 1 && Look(screen.At(row, start - 1)) == last) --start;
     }
-    tails.start[index] = starts[index] = start;
-    tails.look[index] = looks[index] = last;
+    tailStart_[index] = start;
+    tailLook_[index] = last;
   }
-  for (int row = rows; row >= 1; --row) {
-    const auto index = static_cast<std::size_t>(row - 1);
-    tails.sameBelow[index] = row == rows || (tails.start[index + 1] == 1 && tails.look[index + 1] == tails.look[index] &&
-                                             tails.sameBelow[index + 1]);
-  }
-  return tails;
 }
 
-}  // namespace
+// Every row of the window below `row` shows throughout the blank that `row` ends in.
+bool Renderer::BlankBelow(int row) const noexcept {
+  const auto index = static_cast<std::size_t>(row - 1);
+  for (auto below = index + 1; below < static_cast<std::size_t>(visibleRows()); ++below) {
+    if (tailStart_[below] != 1 || tailLook_[below] != tailLook_[index]) return false;
+  }
+  return true;
+}
 
 // Cells from (row, column) to the end of row `lastRow` that are not shown as they should be.
 [[gnu::hot]] int Renderer::ChangedCells(const Screen& screen, int row, int column, int lastRow) const noexcept {
@@ -609,24 +598,30 @@ Tails TailsOf(const Screen& screen, int top, int rows, bool colourErase, const s
 
 [[gnu::hot]] void Renderer::DrawCells(const Screen& screen, std::string& out) {
   const int rows = visibleRows();
-  const Tails tails = TailsOf(screen, top_, rows, traits_.colourErase, rowSame_, changedLast_, tailStart_, tailLook_);
+  UpdateTails(screen);
   bool eraseBelow = true;  // until it turns out not to pay
   for (std::size_t changed = 0; changed < changedRowCount_; ++changed) {
     const std::size_t index = changedRows_[changed];
     const int row = static_cast<int>(index) + 1;
     const int last = changedLast_[index];
+    // Worked out the first time the row's changes reach its blank tail.
+    std::optional<bool> blankBelow;
     for (int column = changedFirst_[index]; column <= last; ++column) {
       if (Same(row, column, screen)) continue;
       const Cell cell = Model(screen, row, column);
-      if (eraseBelow && tails.EraseBelowFrom(row, column)) {
-        if (ChangedCells(screen, row, column, rows) >= kEraseMin) {
-          Erase(row, column, 'J', 0, cell, out);
-          std::fill(rowKnown_.begin(), rowKnown_.begin() + rows, true);
-          return;
+      const bool inTail = column >= tailStart_[index];
+      if (eraseBelow && inTail) {
+        if (!blankBelow) blankBelow = BlankBelow(row);
+        if (*blankBelow) {
+          if (ChangedCells(screen, row, column, rows) >= kEraseMin) {
+            Erase(row, column, 'J', 0, cell, out);
+            std::fill(rowKnown_.begin(), rowKnown_.begin() + rows, true);
+            return;
+          }
+          eraseBelow = false;
         }
-        eraseBelow = false;
       }
-      if (tails.EraseRowFrom(row, column) && ChangedCells(screen, row, column, row) >= kEraseMin) {
+      if (inTail && ChangedCells(screen, row, column, row) >= kEraseMin) {
         Erase(row, column, 'K', 0, cell, out);
         break;
       }

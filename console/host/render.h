@@ -102,6 +102,8 @@ class Renderer {
   void DrawCells(const Screen& screen, std::string& out);
   int ChangedCells(const Screen& screen, int row, int column, int lastRow) const noexcept;
   int ChangedCellsInWindow(const Screen& screen) const noexcept;
+  void UpdateTails(const Screen& screen) noexcept;
+  bool BlankBelow(int row) const noexcept;
   int BlankRun(const Screen& screen, int row, int column) const noexcept;
   void Put(int row, int column, Cell cell, std::string& out);
   void Erase(int row, int column, char final, int count, Cell cell, std::string& out);
