@@ -162,24 +162,27 @@ int LastDifference(const Cell* a, const Cell* b) noexcept {
   constexpr std::size_t kRowBytes = kColumns * sizeof(Cell);
   const auto rows = static_cast<std::size_t>(visibleRows());
   const int top = top_;
+  // Every row the same to begin with; a key then changes the marks of one.
+  rowSame_.fill(true);
+  changedFirst_.fill(kColumns + 1);
+  changedLast_.fill(0);
   std::size_t count = 0;
   for (std::size_t index = 0; index < rows; ++index) {
     const int row = static_cast<int>(index) + 1;
+    const std::uint64_t version = screen.rowVersion(row + top);
+    const bool drawn = rowDrawn_[index] && rowKnown_[index];
+    if (drawn && drawnVersion_[index] == version) continue;
     int first = 1;
     int last = kColumns;
-    if (rowDrawn_[index] && rowKnown_[index]) {
-      const std::uint64_t version = screen.rowVersion(row + top);
-      const Cell* const drawn = &drawnFrom_[index * kColumns];
+    if (drawn) {
+      const Cell* const was = &drawnFrom_[index * kColumns];
       const Cell* const model = &screen.At(row + top, 1);
-      if (drawnVersion_[index] == version || std::memcmp(drawn, model, kRowBytes) == 0) {
+      if (std::memcmp(was, model, kRowBytes) == 0) {
         drawnVersion_[index] = version;
-        rowSame_[index] = true;
-        changedFirst_[index] = kColumns + 1;
-        changedLast_[index] = 0;
         continue;
       }
-      first = FirstDifference(drawn, model) + 1;
-      last = LastDifference(drawn, model) + 1;
+      first = FirstDifference(was, model) + 1;
+      last = LastDifference(was, model) + 1;
     }
     rowSame_[index] = false;
     changedFirst_[index] = first;
