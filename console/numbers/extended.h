@@ -38,7 +38,7 @@ class Extended {
     if (field == 0 || field == 0x7FF) return WidenGeneral(bits, 52, 11, 1023);
     return FromFields((bits >> 63) != 0, static_cast<std::uint16_t>(field - 1023 + kBias), kLeadingBit | bits << 11);
   }
-  static Extended FromSingle(float value) noexcept {
+  [[gnu::always_inline]] static Extended FromSingle(float value) noexcept {
     const auto bits = std::bit_cast<std::uint32_t>(value);
     const std::uint32_t field = (bits >> 23) & 0xFF;
     if (field == 0 || field == 0xFF) return WidenGeneral(bits, 23, 8, 127);
@@ -62,7 +62,7 @@ class Extended {
     const std::optional<std::uint64_t> bits = NarrowNormal(53, 11, 1023);
     return bits ? std::bit_cast<double>(*bits) : ToDoubleGeneral();
   }
-  float ToSingle() const noexcept {
+  [[gnu::always_inline]] float ToSingle() const noexcept {
     const std::optional<std::uint64_t> bits = NarrowNormal(24, 8, 127);
     return bits ? std::bit_cast<float>(static_cast<std::uint32_t>(*bits)) : ToSingleGeneral();
   }
@@ -95,12 +95,12 @@ class Extended {
                                                       : significand_ < other.significand_;
   }
 
-  friend Extended operator+(const Extended& a, const Extended& b) noexcept {
+  [[gnu::always_inline]] friend Extended operator+(const Extended& a, const Extended& b) noexcept {
     if (const std::optional<Extended> sum = AddNormal(a, b)) return *sum;
     return AddGeneral(a, b);
   }
   friend Extended operator-(const Extended& a, const Extended& b) noexcept;
-  friend Extended operator*(const Extended& a, const Extended& b) noexcept {
+  [[gnu::always_inline]] friend Extended operator*(const Extended& a, const Extended& b) noexcept {
     if (const std::optional<Extended> product = MultiplyNormal(a, b)) return *product;
     return MultiplyGeneral(a, b);
   }
@@ -113,7 +113,7 @@ class Extended {
   // place: the exact 128-bit product, its top 64 bits kept, the rest deciding.
   // Inline, so that a chain of products stays in registers; it gives the same
   // bits as MultiplyGeneral, which handles everything else.
-  static constexpr std::optional<Extended> MultiplyNormal(const Extended& a, const Extended& b) noexcept {
+  [[gnu::always_inline]] static constexpr std::optional<Extended> MultiplyNormal(const Extended& a, const Extended& b) noexcept {
     constexpr int kMaxNormal = kSpecialExponent - 1;
     if (a.biasedExponent() == 0 || b.biasedExponent() == 0 || !a.IsFinite() || !b.IsFinite()) return std::nullopt;
     // Significands in [2^63, 2^64) give a product in [2^126, 2^128): a top
@@ -142,7 +142,7 @@ class Extended {
   // aligned into 128 bits loses nothing (its lowest bit is 0, so a carry's
   // shift loses nothing either), and the sum is exact before it is rounded
   // in place. The same bits as AddGeneral, which handles the rest.
-  static constexpr std::optional<Extended> AddNormal(const Extended& a, const Extended& b) noexcept {
+  [[gnu::always_inline]] static constexpr std::optional<Extended> AddNormal(const Extended& a, const Extended& b) noexcept {
     constexpr int kMaxNormal = kSpecialExponent - 1;
     if (a.negative() != b.negative() || a.biasedExponent() == 0 || b.biasedExponent() == 0 || !a.IsFinite() ||
         !b.IsFinite()) {
@@ -176,7 +176,7 @@ class Extended {
   // The IEEE bits of this value rounded to a narrower format when the result
   // is a normal number of that format; nullopt otherwise (subnormal, zero,
   // overflow, not finite), which the general conversions handle.
-  constexpr std::optional<std::uint64_t> NarrowNormal(int precision, int exponentBits, int maxExponent) const noexcept {
+  [[gnu::always_inline]] constexpr std::optional<std::uint64_t> NarrowNormal(int precision, int exponentBits, int maxExponent) const noexcept {
     const int exponent = biasedExponent() - kBias;
     if (biasedExponent() == 0 || !IsFinite() || exponent < 1 - maxExponent || exponent > maxExponent) return std::nullopt;
     const int dropped = 64 - precision;
