@@ -15,11 +15,16 @@ Console::Console(Host& host)
       stdoutSink_(host.StdoutSink()),
       keyboard_(host, screen_),
       stdinRedirected_(!host.stdinIsTerminal()),
-      stdoutRedirected_(!host.stdoutIsTerminal()) {}
+      stdoutRedirected_(!host.stdoutIsTerminal()),
+      screenShown_(!stdinRedirected_ || !stdoutRedirected_) {}
 
 void Console::ClearScreen() {
   ++activity_;
-  screen_.ClearScreen();
+  if (screenShown_) {
+    screen_.ClearScreen();
+  } else {
+    screen_.HomeCursor();
+  }
 }
 
 void Console::SetColor(int foreground, int background, int border, Where where) {
@@ -60,6 +65,21 @@ void Console::PrintTextOnScreen(std::string_view text) {
   FitText(static_cast<int>(text.size()));
   WriteText(text);
   NewLine();
+}
+
+void Console::PrintLines(std::string_view block) {
+  constexpr std::string_view kLineEnd = "\r\n";
+  if (!stdoutRedirected_) {
+    for (std::size_t end; (end = block.find(kLineEnd)) != std::string_view::npos; block.remove_prefix(end + 2)) {
+      PrintTextOnScreen(block.substr(0, end));
+    }
+    return;
+  }
+  if (block.empty()) return;
+  FitRedirected(static_cast<int>(block.find(kLineEnd)));
+  ++activity_;  // PollKey asks only whether anything happened
+  WriteStdout(block);
+  outputColumn_ = 1;
 }
 
 void Console::Beep() {

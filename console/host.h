@@ -52,11 +52,29 @@ class OutputSink {
     return true;
   }
 
+  // The same for `line` and a CR LF after it, in one piece: both, or
+  // nothing and false.
+  bool AppendLine(std::string_view line) noexcept {
+    std::atomic<std::size_t>& published = *end_;
+    char* const buffer = bytes_;
+    const std::size_t end = published.load(std::memory_order_relaxed);
+    if (line.size() + 2 > capacity_ - end) return false;
+    CopyBytes(buffer + end, line.data(), line.size());
+    buffer[end + line.size()] = '\r';
+    buffer[end + line.size() + 1] = '\n';
+    published.store(end + line.size() + 2, std::memory_order_release);
+    return true;
+  }
+
  private:
-  // Most pieces are short (a figure, an answer, a line end): those are
-  // copied in two overlapping words each, without a call.
+  // Most pieces are short (a figure, an answer, a prompt, a line end, a row
+  // of blanks): those are copied in a few overlapping words each, without a
+  // call.
   static void CopyBytes(char* to, const char* from, std::size_t size) noexcept {
-    if (size >= 8 && size <= 16) {
+    if (size > 16 && size <= 128) {
+      for (std::size_t at = 0; at + 16 < size; at += 16) CopyWord<Bytes16>(to + at, from + at);
+      CopyWord<Bytes16>(to + size - 16, from + size - 16);
+    } else if (size >= 8 && size <= 16) {
       CopyWord<std::uint64_t>(to, from);
       CopyWord<std::uint64_t>(to + size - 8, from + size - 8);
     } else if (size >= 4 && size < 8) {
@@ -68,6 +86,9 @@ class OutputSink {
       std::memcpy(to, from, size);
     }
   }
+  struct Bytes16 {
+    std::uint64_t words[2];
+  };
   template <class Word>
   static void CopyWord(char* to, const char* from) noexcept {
     Word word;
