@@ -41,9 +41,14 @@ class Extended {
   [[gnu::always_inline]] static Extended FromSingle(float value) noexcept {
     const auto bits = std::bit_cast<std::uint32_t>(value);
     const std::uint32_t field = (bits >> 23) & 0xFF;
-    if (field == 0 || field == 0xFF) return WidenGeneral(bits, 23, 8, 127);
-    return FromFields((bits >> 31) != 0, static_cast<std::uint16_t>(field - 127 + kBias),
-                      kLeadingBit | std::uint64_t{bits & 0x7FFFFFu} << 40);
+    if (field - 1 >= 0xFE) return WidenGeneral(bits, 23, 8, 127);  // field 0 or 0xFF
+    // The 23 fraction bits go to the top of the significand, below the
+    // leading bit; the exponent's lowest bit lands on the leading bit, which
+    // is set anyway, and the bits above it leave the word.
+    Extended result;
+    result.signAndExponent_ = ((bits >> 16) & kSignBit) | (field + (kBias - 127));
+    result.significand_ = kLeadingBit | std::uint64_t{bits} << 40;
+    return result;
   }
   static constexpr Extended FromUnsigned(std::uint64_t value) noexcept {
     if (value == 0) return {};
@@ -115,7 +120,7 @@ class Extended {
   // bits as MultiplyGeneral, which handles everything else.
   [[gnu::always_inline]] static constexpr std::optional<Extended> MultiplyNormal(const Extended& a, const Extended& b) noexcept {
     constexpr int kMaxNormal = kSpecialExponent - 1;
-    if (a.biasedExponent() == 0 || b.biasedExponent() == 0 || !a.IsFinite() || !b.IsFinite()) return std::nullopt;
+    if (!a.IsNormal() || !b.IsNormal()) return std::nullopt;
     // Significands in [2^63, 2^64) give a product in [2^126, 2^128): a top
     // bit of 0 is made up by one shift.
     const Uint128 product = MultiplyFull(a.significand_, b.significand_);
@@ -123,74 +128,90 @@ class Extended {
     const Uint128 normalised{(product.high << low) | ((product.low >> 63) & static_cast<std::uint64_t>(low)),
                              product.low << low};
     int exponent = a.biasedExponent() + b.biasedExponent() - kBias + 1 - low;
-    if (exponent < 1 || exponent > kMaxNormal) return std::nullopt;
-    // Round half to even without a branch on the data: up when the dropped
-    // half is set and anything below it, or the last kept bit, is set too.
-    const std::uint64_t half = normalised.low >> 63;
-    const std::uint64_t beyondHalf = (normalised.low << 1) != 0 ? 1u : 0u;
-    std::uint64_t kept = normalised.high + (half & (beyondHalf | (normalised.high & 1u)));
+    if (static_cast<unsigned>(exponent - 1) >= kMaxNormal) return std::nullopt;  // below 1 or above kMaxNormal
+    std::uint64_t kept = normalised.high + RoundsUp(normalised.high, normalised.low);
     if (kept == 0) {  // carried out of 64 bits
       kept = kLeadingBit;
       if (++exponent > kMaxNormal) return std::nullopt;
     }
-    return FromFields(a.negative() != b.negative(), static_cast<std::uint16_t>(exponent), kept);
+    return FromSignWord((a.signAndExponent_ ^ b.signAndExponent_) & kSignBit, exponent, kept);
   }
   static Extended MultiplyGeneral(const Extended& a, const Extended& b) noexcept;
 
   // The sum of two normal values of the same sign whose exponents lie less
-  // than 64 apart and whose result stays normal: the smaller significand
-  // aligned into 128 bits loses nothing (its lowest bit is 0, so a carry's
-  // shift loses nothing either), and the sum is exact before it is rounded
-  // in place. The same bits as AddGeneral, which handles the rest.
+  // than 64 apart and whose result stays normal: the significand of the
+  // smaller exponent aligned into 128 bits loses nothing (its lowest bit is
+  // 0, so a carry's shift loses nothing either), and the sum is exact before
+  // it is rounded in place. With equal exponents either order gives the same
+  // sum. The same bits as AddGeneral, which handles the rest.
   [[gnu::always_inline]] static constexpr std::optional<Extended> AddNormal(const Extended& a, const Extended& b) noexcept {
     constexpr int kMaxNormal = kSpecialExponent - 1;
-    if (a.negative() != b.negative() || a.biasedExponent() == 0 || b.biasedExponent() == 0 || !a.IsFinite() ||
-        !b.IsFinite()) {
-      return std::nullopt;
-    }
-    const bool aLarger = !a.MagnitudeBelow(b);
-    const Extended& larger = aLarger ? a : b;
-    const Extended& smaller = aLarger ? b : a;
-    const int distance = larger.biasedExponent() - smaller.biasedExponent();
+    if (a.negative() != b.negative() || !a.IsNormal() || !b.IsNormal()) return std::nullopt;
+    const bool aFirst = a.biasedExponent() >= b.biasedExponent();
+    const std::uint64_t larger = aFirst ? a.significand_ : b.significand_;
+    const std::uint64_t smaller = aFirst ? b.significand_ : a.significand_;
+    int exponent = aFirst ? a.biasedExponent() : b.biasedExponent();
+    const int distance = exponent - (aFirst ? b.biasedExponent() : a.biasedExponent());
     if (distance > 63) return std::nullopt;
-    std::uint64_t high = larger.significand_ + (smaller.significand_ >> distance);
-    std::uint64_t low = distance == 0 ? 0 : smaller.significand_ << (64 - distance);
-    int exponent = larger.biasedExponent();
-    if (high < larger.significand_) {  // carried out of 64 bits: one shift right, of a 0 bit
+    std::uint64_t high = larger + (smaller >> distance);
+    // The bits shifted out, at the top of a word; two shifts, so that a
+    // distance of 0 shifts out nothing without a branch.
+    std::uint64_t low = (smaller << 1) << (63 - distance);
+    if (high < larger) {  // carried out of 64 bits: one shift right, of a 0 bit
       low = (high << 63) | (low >> 1);
       high = kLeadingBit | (high >> 1);
       ++exponent;
     }
-    const std::uint64_t half = low >> 63;
-    const std::uint64_t beyondHalf = (low << 1) != 0 ? 1u : 0u;
-    std::uint64_t kept = high + (half & (beyondHalf | (high & 1u)));
+    std::uint64_t kept = high + RoundsUp(high, low);
     if (kept == 0) {  // carried out of 64 bits
       kept = kLeadingBit;
       ++exponent;
     }
     if (exponent > kMaxNormal) return std::nullopt;
-    return FromFields(a.negative(), static_cast<std::uint16_t>(exponent), kept);
+    return FromSignWord(a.signAndExponent_ & kSignBit, exponent, kept);
   }
   static Extended AddGeneral(const Extended& a, const Extended& b) noexcept;
 
   // The IEEE bits of this value rounded to a narrower format when the result
   // is a normal number of that format; nullopt otherwise (subnormal, zero,
   // overflow, not finite), which the general conversions handle.
-  [[gnu::always_inline]] constexpr std::optional<std::uint64_t> NarrowNormal(int precision, int exponentBits, int maxExponent) const noexcept {
-    const int exponent = biasedExponent() - kBias;
-    if (biasedExponent() == 0 || !IsFinite() || exponent < 1 - maxExponent || exponent > maxExponent) return std::nullopt;
-    const int dropped = 64 - precision;
-    const std::uint64_t kept = significand_ >> dropped;
-    const std::uint64_t half = (significand_ >> (dropped - 1)) & 1u;
-    const std::uint64_t beyondHalf = (significand_ & ((std::uint64_t{1} << (dropped - 1)) - 1)) != 0 ? 1u : 0u;
-    // Rounding up may carry into the exponent field, which is exactly the
-    // next binade (or the infinity pattern past the largest value).
-    const auto field = static_cast<std::uint64_t>(exponent + maxExponent);
+  [[gnu::always_inline]] constexpr std::optional<std::uint64_t> NarrowNormal(int precision, int exponentBits,
+                                                                             int maxExponent) const noexcept {
+    // One unsigned comparison keeps the normal range of the narrower format,
+    // which lies well inside this one's: zeros, subnormals, infinities and
+    // NaNs all fall outside it.
+    const int lowest = kBias + 1 - maxExponent;
+    if (static_cast<unsigned>(biasedExponent() - lowest) > static_cast<unsigned>(2 * maxExponent - 1)) {
+      return std::nullopt;
+    }
     const int fractionBits = precision - 1;
-    std::uint64_t bits = (field << fractionBits) + (kept & ((std::uint64_t{1} << fractionBits) - 1));
-    bits += half & (beyondHalf | (kept & 1u));
+    const std::uint64_t kept = significand_ >> (64 - precision);  // the leading bit included
+    // The leading bit adds one to the field below it, which is the biased
+    // exponent; a carry out of rounding moves it on to the next binade, or
+    // to the infinity pattern past the largest value.
+    const auto fieldBelow = static_cast<std::uint64_t>(biasedExponent() - kBias + maxExponent - 1);
+    const std::uint64_t bits = (fieldBelow << fractionBits) + kept + RoundsUp(kept, significand_ << precision);
     if ((bits >> fractionBits) == (std::uint64_t{1} << exponentBits) - 1) return std::nullopt;  // overflow
-    return bits | (negative() ? std::uint64_t{1} << (fractionBits + exponentBits) : 0);
+    return bits | (signAndExponent_ & kSignBit) << (fractionBits + exponentBits - 15);
+  }
+  // A normal result from its sign as stored (kSignBit or 0), an exponent
+  // already known to lie from 1 to kSpecialExponent - 1, and its significand.
+  static constexpr Extended FromSignWord(std::uint64_t sign, int biasedExponent, std::uint64_t significand) noexcept {
+    Extended value;
+    value.signAndExponent_ = sign | static_cast<std::uint64_t>(biasedExponent);
+    value.significand_ = significand;
+    return value;
+  }
+  // Whether a value whose last kept bit is that of `kept` and whose dropped
+  // bits stand at the top of `dropped` rounds up, to nearest, ties to even:
+  // when the dropped bits are above one half, or exactly one half and the
+  // kept value odd.
+  static constexpr std::uint64_t RoundsUp(std::uint64_t kept, std::uint64_t dropped) noexcept {
+    return dropped > kLeadingBit - (kept & 1u) ? 1u : 0u;
+  }
+  // A biased exponent other than 0 (zeros, subnormals) and kSpecialExponent.
+  constexpr bool IsNormal() const noexcept {
+    return static_cast<std::uint16_t>(biasedExponent() - 1) < kSpecialExponent - 1;
   }
   double ToDoubleGeneral() const noexcept;
   float ToSingleGeneral() const noexcept;

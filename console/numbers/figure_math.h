@@ -27,9 +27,11 @@ class Running {
  public:
   [[gnu::always_inline]] explicit Running(float figure) noexcept : value_(Extended::FromSingle(figure)) {}
 
-  // Inline, like Extended's own fast paths, so that a formula's chain of
-  // steps keeps its running value in registers from the first figure to the
-  // store.
+  // Always inline, like Extended's fast paths and conversions, though they
+  // pass the compiler's usual size limit: a formula's chain of steps then
+  // keeps its running value in registers from the first figure to the
+  // store, with no copy of it through memory at every step. Only the rare
+  // general cases are calls.
   [[gnu::always_inline]] friend Running operator+(Running left, float right) noexcept { return left.Add(Extended::FromSingle(right)); }
   [[gnu::always_inline]] friend Running operator-(Running left, float right) noexcept { return left.Subtract(Extended::FromSingle(right)); }
   [[gnu::always_inline]] friend Running operator*(Running left, float right) noexcept { return left.Multiply(Extended::FromSingle(right)); }
