@@ -65,11 +65,11 @@ class Extended {
   // where the value lies below the normal range and infinities beyond it.
   double ToDouble() const noexcept {
     const std::optional<std::uint64_t> bits = NarrowNormal(53, 11, 1023);
-    return bits ? std::bit_cast<double>(*bits) : ToDoubleGeneral();
+    return bits ? std::bit_cast<double>(*bits) : ToDoubleGeneral(*this);
   }
   [[gnu::always_inline]] float ToSingle() const noexcept {
     const std::optional<std::uint64_t> bits = NarrowNormal(24, 8, 127);
-    return bits ? std::bit_cast<float>(static_cast<std::uint32_t>(*bits)) : ToSingleGeneral();
+    return bits ? std::bit_cast<float>(static_cast<std::uint32_t>(*bits)) : ToSingleGeneral(*this);
   }
 
   static Extended Infinity(bool negative) noexcept { return FromFields(negative, kSpecialExponent, kLeadingBit); }
@@ -104,12 +104,12 @@ class Extended {
     if (const std::optional<Extended> sum = AddNormal(a, b)) return *sum;
     return AddGeneral(a, b);
   }
-  friend Extended operator-(const Extended& a, const Extended& b) noexcept;
+  friend Extended operator-(Extended a, Extended b) noexcept;
   [[gnu::always_inline]] friend Extended operator*(const Extended& a, const Extended& b) noexcept {
     if (const std::optional<Extended> product = MultiplyNormal(a, b)) return *product;
     return MultiplyGeneral(a, b);
   }
-  friend Extended operator/(const Extended& a, const Extended& b) noexcept;
+  friend Extended operator/(Extended a, Extended b) noexcept;
 
   friend constexpr bool operator==(const Extended&, const Extended&) noexcept = default;  // same bits
 
@@ -136,7 +136,7 @@ class Extended {
     }
     return FromSignWord((a.signAndExponent_ ^ b.signAndExponent_) & kSignBit, exponent, kept);
   }
-  static Extended MultiplyGeneral(const Extended& a, const Extended& b) noexcept;
+  static Extended MultiplyGeneral(Extended a, Extended b) noexcept;  // by value: in registers
 
   // The sum of two normal values of the same sign whose exponents lie less
   // than 64 apart and whose result stays normal: the significand of the
@@ -170,7 +170,7 @@ class Extended {
     if (exponent > kMaxNormal) return std::nullopt;
     return FromSignWord(a.signAndExponent_ & kSignBit, exponent, kept);
   }
-  static Extended AddGeneral(const Extended& a, const Extended& b) noexcept;
+  static Extended AddGeneral(Extended a, Extended b) noexcept;
 
   // The IEEE bits of this value rounded to a narrower format when the result
   // is a normal number of that format; nullopt otherwise (subnormal, zero,
@@ -213,8 +213,9 @@ class Extended {
   constexpr bool IsNormal() const noexcept {
     return static_cast<std::uint16_t>(biasedExponent() - 1) < kSpecialExponent - 1;
   }
-  double ToDoubleGeneral() const noexcept;
-  float ToSingleGeneral() const noexcept;
+  // Static, taking the value itself: a call then finds it in registers.
+  static double ToDoubleGeneral(Extended value) noexcept;
+  static float ToSingleGeneral(Extended value) noexcept;
   static Extended WidenGeneral(std::uint64_t bits, int fractionBits, int exponentBits, int maxExponent) noexcept;
 
   static constexpr std::uint64_t kSignBit = 0x8000u;

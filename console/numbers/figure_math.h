@@ -66,7 +66,14 @@ class Running {
     value_ = value_ * right;
     return *this;
   }
-  Running& Divide(const Extended& right) noexcept;
+  [[gnu::always_inline]] Running& Divide(const Extended& right) noexcept {
+    // A value already not finite has had its fault, an overflow.
+    if (fault() == 0 && right.IsZero()) {
+      divisionFault_ = value_.IsZero() ? error::kOverflow : error::kDivisionByZero;  // 0/0 is an invalid operation
+    }
+    value_ = value_ / right;
+    return *this;
+  }
 
   Extended value_;
   int divisionFault_ = 0;  // set by a division by zero that came before any other fault
