@@ -234,7 +234,7 @@ Extended Extended::AddGeneral(Extended a, Extended b) noexcept {
   return a.negative() == b.negative() ? AddMagnitudes(larger, smaller) : SubtractMagnitudes(larger, smaller);
 }
 
-Extended operator-(Extended a, Extended b) noexcept {
+Extended Extended::SubtractGeneral(Extended a, Extended b) noexcept {
   if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
   return a + b.Negated();
 }
@@ -259,7 +259,7 @@ Extended Extended::MultiplyGeneral(Extended a, Extended b) noexcept {
   return RoundToExtended(product);
 }
 
-Extended operator/(Extended a, Extended b) noexcept {
+Extended Extended::DivideGeneral(Extended a, Extended b) noexcept {
   const bool negative = a.negative() != b.negative();
   if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
   if (a.IsInfinite()) return b.IsInfinite() ? Extended::DefaultNaN() : Extended::Infinity(negative);

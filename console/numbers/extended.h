@@ -104,12 +104,18 @@ class Extended {
     if (const std::optional<Extended> sum = AddNormal(a, b)) return *sum;
     return AddGeneral(a, b);
   }
-  friend Extended operator-(Extended a, Extended b) noexcept;
+  [[gnu::always_inline]] friend Extended operator-(const Extended& a, const Extended& b) noexcept {
+    if (const std::optional<Extended> difference = SubtractNormal(a, b)) return *difference;
+    return SubtractGeneral(a, b);
+  }
   [[gnu::always_inline]] friend Extended operator*(const Extended& a, const Extended& b) noexcept {
     if (const std::optional<Extended> product = MultiplyNormal(a, b)) return *product;
     return MultiplyGeneral(a, b);
   }
-  friend Extended operator/(Extended a, Extended b) noexcept;
+  [[gnu::always_inline]] friend Extended operator/(const Extended& a, const Extended& b) noexcept {
+    if (const std::optional<Extended> quotient = DivideNormal(a, b)) return *quotient;
+    return DivideGeneral(a, b);
+  }
 
   friend constexpr bool operator==(const Extended&, const Extended&) noexcept = default;  // same bits
 
@@ -171,6 +177,75 @@ class Extended {
     return FromSignWord(a.signAndExponent_ & kSignBit, exponent, kept);
   }
   static Extended AddGeneral(Extended a, Extended b) noexcept;
+
+  // The difference of two normal values of the same sign whose exponents lie
+  // less than 64 apart and whose result stays normal: the smaller magnitude
+  // aligned into 128 bits below the larger loses nothing, so the difference
+  // is exact, and so is its shift to the top; it is rounded in place. An
+  // exact zero goes to SubtractGeneral, which gives it its sign; so does all
+  // else. The same bits as SubtractGeneral.
+  [[gnu::always_inline]] static constexpr std::optional<Extended> SubtractNormal(const Extended& a,
+                                                                                 const Extended& b) noexcept {
+    if (a.negative() != b.negative() || !a.IsNormal() || !b.IsNormal()) return std::nullopt;
+    const bool aFirst = !a.MagnitudeBelow(b);
+    const Extended& larger = aFirst ? a : b;
+    const Extended& smaller = aFirst ? b : a;
+    const int distance = larger.biasedExponent() - smaller.biasedExponent();
+    if (distance > 63) return std::nullopt;
+    const Uint128 aligned{smaller.significand_ >> distance, (smaller.significand_ << 1) << (63 - distance)};
+    const Uint128 difference = Subtract({larger.significand_, 0}, aligned);
+    if (difference.high == 0 && difference.low == 0) return std::nullopt;
+    const int zeros = LeadingZeros(difference);
+    const Uint128 normalised = ShiftLeft(difference, zeros);
+    int exponent = larger.biasedExponent() - zeros;
+    if (exponent < 1) return std::nullopt;
+    std::uint64_t kept = normalised.high + RoundsUp(normalised.high, normalised.low);
+    if (kept == 0) {  // carried out of 64 bits, back to the larger's exponent at most
+      kept = kLeadingBit;
+      ++exponent;
+    }
+    // a - b is -(b - a) when b is the larger.
+    const std::uint64_t sign = (a.signAndExponent_ & kSignBit) ^ (aFirst ? 0 : kSignBit);
+    return FromSignWord(sign, exponent, kept);
+  }
+  static Extended SubtractGeneral(Extended a, Extended b) noexcept;
+
+  // The quotient of two normal values whose result stays normal. Their
+  // significands A and B lie in [2^63, 2^64); the whole part of A / B (0 or
+  // 1) and 64 bits of the rest by one wide division, whose remainder gives
+  // the bits after them, exactly. Rounded in place: the same bits as
+  // DivideGeneral, which handles everything else.
+  [[gnu::always_inline]] static constexpr std::optional<Extended> DivideNormal(const Extended& a,
+                                                                               const Extended& b) noexcept {
+    constexpr int kMaxNormal = kSpecialExponent - 1;
+    if (!a.IsNormal() || !b.IsNormal()) return std::nullopt;
+    const std::uint64_t divisor = b.significand_;
+    const std::uint64_t whole = a.significand_ >= divisor ? 1u : 0u;
+    const WideQuotient part = DivideWide(a.significand_ - whole * divisor, 0, divisor);
+    int exponent = a.biasedExponent() - b.biasedExponent() + kBias - 1 + static_cast<int>(whole);
+    if (static_cast<unsigned>(exponent - 1) >= kMaxNormal) return std::nullopt;  // below 1 or above kMaxNormal
+    std::uint64_t kept = 0;
+    std::uint64_t dropped = 0;  // the bits after `kept`, at the top of a word; the lowest bit set for any beyond
+    if (whole != 0) {
+      // 1.q: the last bit of q is dropped, with the remainder beyond it.
+      kept = kLeadingBit | (part.quotient >> 1);
+      dropped = (part.quotient << 63) | (part.remainder != 0 ? 1u : 0u);
+    } else {
+      // 0.q with q at least 2^63: twice the remainder gives the next bit.
+      kept = part.quotient;
+      const std::uint64_t rest = divisor - part.remainder;  // twice the remainder reaches the divisor from here
+      const bool nextBit = part.remainder >= rest;
+      const bool beyond = nextBit ? part.remainder != rest : part.remainder != 0;
+      dropped = (nextBit ? kLeadingBit : 0u) | (beyond ? 1u : 0u);
+    }
+    kept += RoundsUp(kept, dropped);
+    if (kept == 0) {  // carried out of 64 bits
+      kept = kLeadingBit;
+      if (++exponent > kMaxNormal) return std::nullopt;
+    }
+    return FromSignWord((a.signAndExponent_ ^ b.signAndExponent_) & kSignBit, exponent, kept);
+  }
+  static Extended DivideGeneral(Extended a, Extended b) noexcept;
 
   // The IEEE bits of this value rounded to a narrower format when the result
   // is a normal number of that format; nullopt otherwise (subnormal, zero,
