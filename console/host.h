@@ -80,8 +80,11 @@ class OutputSink {
     } else if (size >= 4 && size < 8) {
       CopyWord<std::uint32_t>(to, from);
       CopyWord<std::uint32_t>(to + size - 4, from + size - 4);
-    } else if (size < 4) {
-      for (std::size_t i = 0; i < size; ++i) to[i] = from[i];
+    } else if (size >= 2 && size < 4) {
+      CopyWord<std::uint16_t>(to, from);
+      CopyWord<std::uint16_t>(to + size - 2, from + size - 2);
+    } else if (size < 2) {
+      if (size == 1) *to = *from;
     } else {
       std::memcpy(to, from, size);
     }
