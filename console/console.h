@@ -71,10 +71,10 @@ class Console {
     WriteStdoutLine(text);
     outputColumn_ = 1;
   }
-  // The lines of `block`, each ended by CR LF (the last one too), printed one after another as
-  // by PrintText. Redirected, a block prepared once goes out in one piece:
-  // every line after the first begins in column 1, where the fit rule never
-  // starts a new row, so only the first line is fitted.
+  // The lines of `block`, each ended by CR LF (the last one too), printed
+  // one after another as by PrintText. Redirected, a block prepared once
+  // goes out in one piece: every line after the first begins in column 1,
+  // where the fit rule never starts a new row, so only the first is fitted.
   void PrintLines(std::string_view block);
   void Beep();
 

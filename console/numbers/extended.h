@@ -124,7 +124,8 @@ class Extended {
   // place: the exact 128-bit product, its top 64 bits kept, the rest deciding.
   // Inline, so that a chain of products stays in registers; it gives the same
   // bits as MultiplyGeneral, which handles everything else.
-  [[gnu::always_inline]] static constexpr std::optional<Extended> MultiplyNormal(const Extended& a, const Extended& b) noexcept {
+  [[gnu::always_inline]] static constexpr std::optional<Extended> MultiplyNormal(const Extended& a,
+                                                                                 const Extended& b) noexcept {
     constexpr int kMaxNormal = kSpecialExponent - 1;
     if (!a.IsNormal() || !b.IsNormal()) return std::nullopt;
     // Significands in [2^63, 2^64) give a product in [2^126, 2^128): a top
@@ -150,7 +151,8 @@ class Extended {
   // 0, so a carry's shift loses nothing either), and the sum is exact before
   // it is rounded in place. With equal exponents either order gives the same
   // sum. The same bits as AddGeneral, which handles the rest.
-  [[gnu::always_inline]] static constexpr std::optional<Extended> AddNormal(const Extended& a, const Extended& b) noexcept {
+  [[gnu::always_inline]] static constexpr std::optional<Extended> AddNormal(const Extended& a,
+                                                                            const Extended& b) noexcept {
     constexpr int kMaxNormal = kSpecialExponent - 1;
     if (a.negative() != b.negative() || !a.IsNormal() || !b.IsNormal()) return std::nullopt;
     const bool aFirst = a.biasedExponent() >= b.biasedExponent();
@@ -277,14 +279,15 @@ class Extended {
     value.significand_ = significand;
     return value;
   }
-  // Whether a value whose last kept bit is that of `kept` and whose dropped
-  // bits stand at the top of `dropped` rounds up, to nearest, ties to even:
-  // when the dropped bits are above one half, or exactly one half and the
-  // kept value odd.
+  // 1 when a value whose kept bits end in those of `kept` and whose dropped
+  // bits stand at the top of `dropped` rounds up, to nearest, ties to even,
+  // else 0: up when the dropped bits are above one half (2^63 here), or
+  // exactly one half and the kept value odd.
   static constexpr std::uint64_t RoundsUp(std::uint64_t kept, std::uint64_t dropped) noexcept {
     return dropped > kLeadingBit - (kept & 1u) ? 1u : 0u;
   }
-  // A biased exponent other than 0 (zeros, subnormals) and kSpecialExponent.
+  // Whether the biased exponent is neither 0 (zeros, subnormals) nor
+  // kSpecialExponent (infinities, NaNs).
   constexpr bool IsNormal() const noexcept {
     return static_cast<std::uint16_t>(biasedExponent() - 1) < kSpecialExponent - 1;
   }

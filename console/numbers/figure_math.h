@@ -32,22 +32,38 @@ class Running {
   // keeps its running value in registers from the first figure to the
   // store, with no copy of it through memory at every step. Only the rare
   // general cases are calls.
-  [[gnu::always_inline]] friend Running operator+(Running left, float right) noexcept { return left.Add(Extended::FromSingle(right)); }
-  [[gnu::always_inline]] friend Running operator-(Running left, float right) noexcept { return left.Subtract(Extended::FromSingle(right)); }
-  [[gnu::always_inline]] friend Running operator*(Running left, float right) noexcept { return left.Multiply(Extended::FromSingle(right)); }
-  [[gnu::always_inline]] friend Running operator/(Running left, float right) noexcept { return left.Divide(Extended::FromSingle(right)); }
+  [[gnu::always_inline]] friend Running operator+(Running left, float right) noexcept {
+    return left.Add(Extended::FromSingle(right));
+  }
+  [[gnu::always_inline]] friend Running operator-(Running left, float right) noexcept {
+    return left.Subtract(Extended::FromSingle(right));
+  }
+  [[gnu::always_inline]] friend Running operator*(Running left, float right) noexcept {
+    return left.Multiply(Extended::FromSingle(right));
+  }
+  [[gnu::always_inline]] friend Running operator/(Running left, float right) noexcept {
+    return left.Divide(Extended::FromSingle(right));
+  }
   // Whole constants (52 weeks, 12 months, 100 pounds), converted exactly.
-  [[gnu::always_inline]] friend Running operator+(Running left, int right) noexcept { return left.Add(Extended::FromInteger(right)); }
-  [[gnu::always_inline]] friend Running operator-(Running left, int right) noexcept { return left.Subtract(Extended::FromInteger(right)); }
-  [[gnu::always_inline]] friend Running operator*(Running left, int right) noexcept { return left.Multiply(Extended::FromInteger(right)); }
-  [[gnu::always_inline]] friend Running operator/(Running left, int right) noexcept { return left.Divide(Extended::FromInteger(right)); }
+  [[gnu::always_inline]] friend Running operator+(Running left, int right) noexcept {
+    return left.Add(Extended::FromInteger(right));
+  }
+  [[gnu::always_inline]] friend Running operator-(Running left, int right) noexcept {
+    return left.Subtract(Extended::FromInteger(right));
+  }
+  [[gnu::always_inline]] friend Running operator*(Running left, int right) noexcept {
+    return left.Multiply(Extended::FromInteger(right));
+  }
+  [[gnu::always_inline]] friend Running operator/(Running left, int right) noexcept {
+    return left.Divide(Extended::FromInteger(right));
+  }
 
   const Extended& value() const noexcept { return value_; }
-  // The error number of the first fault in the formula, 0 for none. Any
-  // fault but a division by zero shows as a value that is not finite, and
-  // once not finite a value stays so: an infinity or a NaN in, out of every
-  // operation, comes out an infinity or a NaN. So the first such value
-  // marks an overflow, unless a division by zero came before it.
+  // The error number of the first fault in the formula, 0 for none. Every
+  // fault but a division by zero leaves a value that is not finite, and such
+  // a value stays so whatever follows: an infinity or a NaN, with any
+  // operand, gives an infinity or a NaN. So a value not finite marks an
+  // overflow, unless a division by zero came first.
   int fault() const noexcept {
     if (divisionFault_ != 0) return divisionFault_;
     return value_.IsFinite() ? 0 : error::kOverflow;
@@ -58,7 +74,7 @@ class Running {
     value_ = value_ + right;
     return *this;
   }
-  Running& Subtract(const Extended& right) noexcept {
+  [[gnu::always_inline]] Running& Subtract(const Extended& right) noexcept {
     value_ = value_ - right;
     return *this;
   }
@@ -81,7 +97,8 @@ class Running {
 
 // Rounds the formula's value once to a figure. Raises the formula's fault, or
 // "Overflow" when the rounded value is too large for a figure, at `where`.
-[[gnu::always_inline]] inline float StoreFigure(const Running& formula, std::source_location where = std::source_location::current()) {
+[[gnu::always_inline]] inline float StoreFigure(const Running& formula,
+                                                std::source_location where = std::source_location::current()) {
   if (formula.fault() != 0) RaiseError(formula.fault(), where);
   const float figure = formula.value().ToSingle();
   // Rounding to nearest gives an infinity exactly when the magnitude rounds
