@@ -26,7 +26,7 @@ class Extended {
   static constexpr Extended FromFields(bool negative, std::uint16_t biasedExponent,
                                        std::uint64_t significand) noexcept {
     Extended value;
-    value.signAndExponent_ = (negative ? kSignBit : 0u) | (biasedExponent & std::uint64_t{kSpecialExponent});
+    value.signAndExponent_ = static_cast<std::uint32_t>((negative ? kSignBit : 0u) | (biasedExponent & std::uint64_t{kSpecialExponent}));
     value.significand_ = significand;
     return value;
   }
@@ -46,7 +46,7 @@ class Extended {
     // leading bit; the exponent's lowest bit lands on the leading bit, which
     // is set anyway, and the bits above it leave the word.
     Extended result;
-    result.signAndExponent_ = ((bits >> 16) & kSignBit) | (field + (kBias - 127));
+    result.signAndExponent_ = static_cast<std::uint32_t>(((bits >> 16) & kSignBit) | (field + (kBias - 127)));
     result.significand_ = kLeadingBit | std::uint64_t{bits} << 40;
     return result;
   }
@@ -275,7 +275,7 @@ class Extended {
   // already known to lie from 1 to kSpecialExponent - 1, and its significand.
   static constexpr Extended FromSignWord(std::uint64_t sign, int biasedExponent, std::uint64_t significand) noexcept {
     Extended value;
-    value.signAndExponent_ = sign | static_cast<std::uint64_t>(biasedExponent);
+    value.signAndExponent_ = static_cast<std::uint32_t>(sign | static_cast<std::uint64_t>(biasedExponent));
     value.significand_ = significand;
     return value;
   }
@@ -298,9 +298,11 @@ class Extended {
 
   static constexpr std::uint64_t kSignBit = 0x8000u;
 
-  // The sign bit above the 15 exponent bits, as stored in the 80-bit format;
-  // a full word, so that values travel in registers.
-  std::uint64_t signAndExponent_ = 0;
+  // The sign bit above the 15 exponent bits, as stored in the 80-bit format.
+  // With the significand a value is two words and travels in registers; a
+  // field narrower than the significand also keeps the compiler from
+  // packing the two into one vector register, and out again, at every step.
+  std::uint32_t signAndExponent_ = 0;
   std::uint64_t significand_ = 0;
 };
 
