@@ -349,18 +349,14 @@ void LineEditor::KeepOffColumn81() noexcept {
   screen_.StepBack();
 }
 
-std::string_view EditLine(Console& console, std::string& storage, std::source_location where) {
-  Keyboard& keyboard = console.keyboard();
-  // Redirected input: a whole line of typed characters and its end, already
-  // read, does what feeding its keys one by one would do. The line ends
-  // finished, its cursor at the end; it is echoed on a screen only where the
-  // screen is shown, and taken where it lies.
-  if (const std::optional<std::string_view> whole = keyboard.TakeLine(kTypedChars, kMaxLineLength)) {
-    if (keyboard.screenShown()) LineEditor(console).PutWholeLine(*whole);
-    if (console.stdoutRedirected()) console.WriteRedirectedInRow(*whole);
-    return *whole;
-  }
+namespace {
+
+// The editor fed key by key, as keys come. Apart from EditLine, as is the
+// echo of a whole line below, so that a line taken whole from redirected
+// input sets up no editor and no frame to hold one.
+[[gnu::noinline]] std::string_view EditKeyByKey(Console& console, std::string& storage, std::source_location where) {
   LineEditor editor(console);
+  Keyboard& keyboard = console.keyboard();
   Screen& screen = console.screen();
   for (;;) {
     // Type-ahead: typed characters gather while more keys wait, those that
@@ -389,6 +385,26 @@ std::string_view EditLine(Console& console, std::string& storage, std::source_lo
         console.EndOnBreak();
     }
   }
+}
+
+[[gnu::noinline]] void EchoWholeLine(Console& console, std::string_view line) noexcept {
+  LineEditor(console).PutWholeLine(line);
+}
+
+}  // namespace
+
+std::string_view EditLine(Console& console, std::string& storage, std::source_location where) {
+  Keyboard& keyboard = console.keyboard();
+  // Redirected input: a whole line of typed characters and its end, already
+  // read, does what feeding its keys one by one would do. The line ends
+  // finished, its cursor at the end; it is echoed on a screen only where the
+  // screen is shown, and taken where it lies.
+  if (const std::optional<std::string_view> whole = keyboard.TakeLine(kTypedChars, kMaxLineLength)) {
+    if (keyboard.screenShown()) EchoWholeLine(console, *whole);
+    if (console.stdoutRedirected()) console.WriteRedirectedInRow(*whole);
+    return *whole;
+  }
+  return EditKeyByKey(console, storage, where);
 }
 
 std::optional<std::string> TextRule(std::string_view line) {
