@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <deque>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -69,10 +70,11 @@ class Keyboard {
     const char* from = bytes_.data() + next_;
     const char* const last = bytes_.data() + bytes_.size();
     if (from != last && lastWasCarriageReturn_ && *from == '\n') ++from;
-    const char* const limit = from + std::min(room, static_cast<std::size_t>(last - from));
     const char* end = from;
-    while (end != limit && typed[static_cast<std::uint8_t>(*end)]) ++end;
-    if (end == last || (*end != '\r' && *end != '\n')) return std::nullopt;
+    while (end != last && typed[static_cast<std::uint8_t>(*end)]) ++end;
+    if (end == last || static_cast<std::size_t>(end - from) > room || (*end != '\r' && *end != '\n')) {
+      return std::nullopt;
+    }
     lastWasCarriageReturn_ = *end == '\r';
     next_ = static_cast<std::size_t>(end + 1 - bytes_.data());
     return std::string_view(from, static_cast<std::size_t>(end - from));
@@ -81,6 +83,10 @@ class Keyboard {
   // Whether the host shows the screen anywhere (see Host::showsScreen),
   // asked once: line entry asks it for every answer.
   bool screenShown() const noexcept { return screenShown_; }
+
+  // Where line entry keeps a line it built key by key, so that the lines it
+  // hands back are all held here: those taken whole stay in the buffer.
+  std::string& editedLine() noexcept { return editedLine_; }
 
   // Waits for input to arrive, sleeping in the kernel with no time limit: the
   // idle step of a polling loop. The display is brought up to date first.
@@ -124,6 +130,7 @@ class Keyboard {
   std::vector<char> bytes_;
   std::size_t next_ = 0;
   std::deque<Key> arrived_;  // what the host delivers keys into, kept for its room
+  std::string editedLine_;
   bool ended_ = false;
   bool lastWasCarriageReturn_ = false;
 };

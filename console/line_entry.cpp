@@ -354,7 +354,7 @@ namespace {
 // The editor fed key by key, as keys come. Apart from EditLine, as is the
 // echo of a whole line below, so that a line taken whole from redirected
 // input sets up no editor and no frame to hold one.
-[[gnu::noinline]] std::string_view EditKeyByKey(Console& console, std::string& storage, std::source_location where) {
+[[gnu::noinline]] std::string_view EditKeyByKey(Console& console, std::source_location where) {
   LineEditor editor(console);
   Keyboard& keyboard = console.keyboard();
   Screen& screen = console.screen();
@@ -378,8 +378,7 @@ namespace {
         break;
       case LineEditor::Outcome::kDone:
         Finish(console, editor);
-        storage.assign(editor.line());
-        return storage;
+        return keyboard.editedLine().assign(editor.line());
       case LineEditor::Outcome::kBreak:
         Finish(console, editor);
         console.EndOnBreak();
@@ -393,7 +392,7 @@ namespace {
 
 }  // namespace
 
-std::string_view EditLine(Console& console, std::string& storage, std::source_location where) {
+std::string_view EditLine(Console& console, std::source_location where) {
   Keyboard& keyboard = console.keyboard();
   // Redirected input: a whole line of typed characters and its end, already
   // read, does what feeding its keys one by one would do. The line ends
@@ -404,7 +403,7 @@ std::string_view EditLine(Console& console, std::string& storage, std::source_lo
     if (console.stdoutRedirected()) console.WriteRedirectedInRow(*whole);
     return *whole;
   }
-  return EditKeyByKey(console, storage, where);
+  return EditKeyByKey(console, where);
 }
 
 std::optional<std::string> TextRule(std::string_view line) {

@@ -91,10 +91,9 @@ class LineEditor {
 // Reads one line from the keyboard (or redirected standard input) with the
 // editor. Ctrl-C and Ctrl-Break end the program through EndOnBreak; the end of
 // redirected input raises "Input past end of file" at `where`. The line is
-// kept in `storage`, or, when it was taken whole from redirected input, left
-// in the keyboard's buffer: the view lasts until the keyboard is next read.
-std::string_view EditLine(Console& console, std::string& storage,
-                          std::source_location where = std::source_location::current());
+// held by the keyboard (see Keyboard::TakeLine and editedLine): the view
+// lasts until the keyboard is next read or the next line is entered.
+std::string_view EditLine(Console& console, std::source_location where = std::source_location::current());
 
 // The converter of InputText: one answer, bare or in double quotes.
 std::optional<std::string> TextRule(std::string_view line);
@@ -106,10 +105,9 @@ template <class Converter>
 auto PromptedEntry(Console& console, std::string_view prompt, Converter&& converter,
                    std::source_location where = std::source_location::current())
     -> typename std::invoke_result_t<Converter&, std::string_view>::value_type {
-  std::string storage;
   for (;;) {
     console.WriteText(prompt);
-    const std::string_view line = EditLine(console, storage, where);
+    const std::string_view line = EditLine(console, where);
     console.NewLine();
     try {
       if (auto value = converter(line)) return *std::move(value);

@@ -191,8 +191,7 @@ TEST(EditLine, CursorShownInTheModesShapeOnlyWhileWaiting) {
     seen.emplace_back(console.screen().cursorVisible(), console.screen().cursorShape());
     h.typed.push_back(script.keys.at(next++));
   };
-  std::string storage;
-  EXPECT_EQ(EditLine(console, storage), "ab");
+  EXPECT_EQ(EditLine(console), "ab");
   const std::vector<std::pair<bool, CursorShape>> expected{
       {true, CursorShape::kNormal}, {true, CursorShape::kNormal}, {true, CursorShape::kInsert},
       {true, CursorShape::kInsert}};
@@ -215,8 +214,7 @@ TEST(EditLine, TypeAheadRunIsRefusedWhole) {
     } else {
       TypeOneByOne(host, Keys{"bbbbbbbbbb", kEnter}.keys);
     }
-    std::string storage;
-    const std::string_view line = EditLine(console, storage);
+    const std::string_view line = EditLine(console);
     EXPECT_EQ(line, std::string(250, 'a') + (together ? "" : "bbbbb"));
     EXPECT_EQ(host.bells, together ? 1 : 5);
   }
@@ -263,8 +261,7 @@ TEST(EditLine, BreakOnALongAnswerLandsAfterItsLastRow) {
   host.typed.push_back(kCtrlC);
   const int status = console.Run([](Console& con) {
     con.Locate(3, 1);
-    std::string storage;
-    (void)EditLine(con, storage);
+    (void)EditLine(con);
   });
   EXPECT_EQ(status, exit_status::kBreak);
   EXPECT_EQ(Trimmed(console.screen(), 4), "xxxxx");
