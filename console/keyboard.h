@@ -4,7 +4,6 @@
 // one character key.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstddef>
