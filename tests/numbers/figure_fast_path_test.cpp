@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "console/numbers/figure_quick.h"
 #include "console/numbers/figure_rule.h"
 #include "tests/numbers/big_integer.h"
 
@@ -161,6 +162,37 @@ TEST(FigureRuleFastPath, DigitExponents18To28GiveTheExactFigure) {
   }
 }
 
+
+// d / 10^f rounded once to a figure, to nearest with ties to even, by exact
+// integer division: the quotient d * 2^s / 10^f taken to 24 bits.
+std::uint32_t OnceRoundedBits(std::uint64_t d, int f) {
+  std::uint64_t ten = 1;
+  for (int i = 0; i < f; ++i) ten *= 10;
+  int s = 24 + static_cast<int>(std::bit_width(ten)) - static_cast<int>(std::bit_width(d));
+  while (((d << s) / ten) >> 24 != 0) --s;
+  while (((d << s) / ten) >> 23 == 0) ++s;
+  const std::uint64_t quotient = (d << s) / ten;
+  const std::uint64_t twiceRemainder = 2 * ((d << s) % ten);
+  const bool up = twiceRemainder > ten || (twiceRemainder == ten && (quotient & 1) != 0);
+  // The leading bit of the quotient stands for 2^(23 - s); a carry out of
+  // 24 bits moves the sum into the next binade.
+  return (static_cast<std::uint32_t>(23 - s + 127) << 23) + static_cast<std::uint32_t>(quotient - (1u << 23)) + (up ? 1u : 0u);
+}
+
+// The short decimals' route, for every one it takes: all digits up to 2^24
+// with one, two and three decimals.
+TEST(FigureRuleFastPath, EveryShortDecimalIsItsValueRoundedOnce) {
+  for (int f = 1; f <= figure::kMaxShortDecimals; ++f) {
+    for (std::uint64_t d = 1; d <= figure::kWholeFigureLimit; ++d) {
+      const float figure = figure::ShortDecimalFigure(d, f, false);
+      if (std::bit_cast<std::uint32_t>(figure) != OnceRoundedBits(d, f)) {
+        FAIL() << d << "E-" << f << ": 0x" << std::hex << std::bit_cast<std::uint32_t>(figure) << ", not 0x"
+               << OnceRoundedBits(d, f);
+      }
+    }
+  }
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(figure::ShortDecimalFigure(318, 2, true)), std::bit_cast<std::uint32_t>(-3.18f));
+}
 
 // A plain decimal line (a sign or none, digits, one point at most, nothing
 // after) is read at once; the same line with a blank behind it goes through
