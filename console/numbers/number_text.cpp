@@ -105,7 +105,8 @@ static_assert(kPowersOfFive[kMaxShortPowerOfFive].low < (std::uint64_t{1} << 40)
 constexpr int FloorLog10OfPowerOfTwo(int n) noexcept { return (n * 78913) >> 18; }
 
 // floor(m * 2^e / 10^q), exactly, when it is below 10^9 and 10^q is not
-// within a short product's reach.
+// within a short product's reach. Kept out of line, so that its 192-bit
+// work space costs the common figures no stack guard.
 [[gnu::noinline]] constexpr std::uint64_t TruncatedDigitsWide(std::uint32_t m, int e, int q) noexcept {
   if (q <= 0) {
     // m * 2^e * 10^r = (m * 5^r) * 2^(e + r): an exact product, then a shift.
