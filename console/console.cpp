@@ -95,24 +95,20 @@ void Console::Beep() {
 }
 
 void Console::PrintNumber(float figure) {
-  const NumberText text = FormatFigure(figure);
+  NumberText text = FormatFigure(figure);
+  const std::size_t length = std::min<std::size_t>(text.length, NumberText::kMaxLength);
   if (stdoutRedirected_) {
-    // As PrintText of the figure and its blank: the line end joins them, in
-    // one piece of a fixed size the compiler copies without a call.
-    const std::size_t length = std::min<std::size_t>(text.length, NumberText::kMaxLength);
-    std::array<char, NumberText::kMaxLength + 3> line;
-    std::memcpy(line.data(), text.chars.data(), NumberText::kMaxLength);
-    std::memcpy(line.data() + length, " \r\n", 3);
+    // As PrintText of the figure and its blank: the line end joins them,
+    // put in place behind the text.
+    std::memcpy(text.chars.data() + length, " \r\n", 3);
     FitText(static_cast<int>(length) + 1);
     activity_ += 2;
-    WriteStdout({line.data(), length + 3});
+    WriteStdout({text.chars.data(), length + 3});
     outputColumn_ = 1;
     return;
   }
-  std::array<char, NumberText::kMaxLength + 1> item{};
-  const std::size_t length = text.view().copy(item.data(), NumberText::kMaxLength);
-  item[length] = ' ';
-  PrintText({item.data(), length + 1});
+  text.chars[length] = ' ';
+  PrintText({text.chars.data(), length + 1});
 }
 
 namespace {

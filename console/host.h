@@ -11,6 +11,7 @@
 #include <cstring>
 #include <deque>
 #include <string_view>
+#include <vector>
 
 #include "console/host_fault.h"
 #include "console/keys.h"
@@ -138,6 +139,22 @@ class Host {
   // `timeout` for the first one; zero does not wait, a negative timeout waits
   // as long as it takes. kOk may come with no key when the time ran out.
   virtual InputStatus ReadKeys(std::deque<Key>& keys, std::chrono::milliseconds timeout) = 0;
+
+  // Redirected standard input only: appends the bytes that have arrived to
+  // `bytes`, the input ReadKeys gives as one character key per byte, with
+  // the same waits and statuses. Taken as bytes, a file of answers is never
+  // turned into keys and back. This default takes the keys of ReadKeys.
+  virtual InputStatus ReadBytes(std::vector<char>& bytes, std::chrono::milliseconds timeout) {
+    std::deque<Key> keys;
+    const InputStatus status = ReadKeys(keys, timeout);
+    for (const Key key : keys) bytes.push_back(static_cast<char>(key.code));
+    return status;
+  }
+
+  // False when the screen is shown nowhere (neither standard input nor
+  // output is a terminal): the console may then leave out the cells that
+  // only echo redirected answers, since no one will ever see them.
+  virtual bool showsScreen() const { return true; }
 
   // Drops what has been typed on the terminal but not yet read.
   virtual void DiscardTypeahead() = 0;
