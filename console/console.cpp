@@ -16,7 +16,7 @@ Console::Console(Host& host)
       keyboard_(host, screen_),
       stdinRedirected_(!host.stdinIsTerminal()),
       stdoutRedirected_(!host.stdoutIsTerminal()),
-      screenShown_(!stdinRedirected_ || !stdoutRedirected_) {}
+      screenShown_(host.showsScreen()) {}
 
 void Console::ClearScreen() {
   ++activity_;

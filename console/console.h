@@ -168,10 +168,9 @@ class Console {
   Keyboard keyboard_;
   const bool stdinRedirected_;
   const bool stdoutRedirected_;
-  // A host shows the screen on a terminal: standard output's, or else the
-  // one standard input comes from. With both redirected nobody sees it, and
-  // only the cursor, which the fit rule and line entry follow, has to be
-  // kept right.
+  // Whether the host shows the screen anywhere. Where it does not, nobody
+  // sees the cells, and only the cursor, which the fit rule and line entry
+  // follow, has to be kept right.
   const bool screenShown_;
   int outputColumn_ = 1;  // column of redirected standard output, for the fit rule
   int emptyPolls_ = 0;    // PollKey calls in a row that found no key, with nothing between them

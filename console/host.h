@@ -153,7 +153,8 @@ class Host {
 
   // False when the screen is shown nowhere (neither standard input nor
   // output is a terminal): the console may then leave out the cells that
-  // only echo redirected answers, since no one will ever see them.
+  // only echo redirected answers, or blank a cleared screen, since no one
+  // will ever see them.
   virtual bool showsScreen() const { return true; }
 
   // Drops what has been typed on the terminal but not yet read.

@@ -61,6 +61,7 @@ struct Redirected {
     MemoryHost host;
     host.stdinTerminal = terminal;
     host.stdoutTerminal = terminal;
+    host.screenShown = terminal;
     return host;
   }
 };
@@ -104,6 +105,7 @@ TEST(ClearScreen, BlanksTheScreenWhereverATerminalShowsIt) {
   // is shown on that terminal, so it is cleared as ever.
   MemoryHost host;
   host.stdoutTerminal = false;
+  host.screenShown = true;
   Console console(host);
   console.screen().WriteText("left behind");
   console.ClearScreen();
