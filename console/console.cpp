@@ -15,11 +15,16 @@ Console::Console(Host& host)
       stdoutSink_(host.StdoutSink()),
       keyboard_(host, screen_),
       stdinRedirected_(!host.stdinIsTerminal()),
-      stdoutRedirected_(!host.stdoutIsTerminal()) {}
+      stdoutRedirected_(!host.stdoutIsTerminal()),
+      screenShown_(host.showsScreen()) {}
 
 void Console::ClearScreen() {
   ++activity_;
-  screen_.ClearScreen();
+  if (screenShown_) {
+    screen_.ClearScreen();
+  } else {
+    screen_.HomeCursor();
+  }
 }
 
 void Console::SetColor(int foreground, int background, int border, Where where) {
@@ -62,6 +67,21 @@ void Console::PrintTextOnScreen(std::string_view text) {
   NewLine();
 }
 
+void Console::PrintLines(std::string_view block) {
+  constexpr std::string_view kLineEnd = "\r\n";
+  if (!stdoutRedirected_) {
+    for (std::size_t end; (end = block.find(kLineEnd)) != std::string_view::npos; block.remove_prefix(end + 2)) {
+      PrintTextOnScreen(block.substr(0, end));
+    }
+    return;
+  }
+  if (block.empty()) return;
+  FitRedirected(static_cast<int>(block.find(kLineEnd)));
+  ++activity_;  // PollKey asks only whether anything happened
+  WriteStdout(block);
+  outputColumn_ = 1;
+}
+
 void Console::Beep() {
   ++activity_;
   if (stdoutRedirected_) {
@@ -75,24 +95,20 @@ void Console::Beep() {
 }
 
 void Console::PrintNumber(float figure) {
-  const NumberText text = FormatFigure(figure);
+  NumberText text = FormatFigure(figure);
+  const std::size_t length = std::min<std::size_t>(text.length, NumberText::kMaxLength);
   if (stdoutRedirected_) {
-    // As PrintText of the figure and its blank: the line end joins them, in
-    // one piece of a fixed size the compiler copies without a call.
-    const std::size_t length = std::min<std::size_t>(text.length, NumberText::kMaxLength);
-    std::array<char, NumberText::kMaxLength + 3> line;
-    std::memcpy(line.data(), text.chars.data(), NumberText::kMaxLength);
-    std::memcpy(line.data() + length, " \r\n", 3);
+    // As PrintText of the figure and its blank: the line end joins them,
+    // put in place behind the text.
+    std::memcpy(text.chars.data() + length, " \r\n", 3);
     FitText(static_cast<int>(length) + 1);
     activity_ += 2;
-    WriteStdout({line.data(), length + 3});
+    WriteStdout({text.chars.data(), length + 3});
     outputColumn_ = 1;
     return;
   }
-  std::array<char, NumberText::kMaxLength + 1> item{};
-  const std::size_t length = text.view().copy(item.data(), NumberText::kMaxLength);
-  item[length] = ' ';
-  PrintText({item.data(), length + 1});
+  text.chars[length] = ' ';
+  PrintText({text.chars.data(), length + 1});
 }
 
 namespace {

@@ -68,10 +68,14 @@ class Console {
     // so there is nothing in it to count.
     FitRedirected(static_cast<int>(text.size()));
     activity_ += 2;
-    WriteStdout(text);
-    WriteStdout("\r\n");
+    WriteStdoutLine(text);
     outputColumn_ = 1;
   }
+  // The lines of `block`, each ended by CR LF (the last one too), printed
+  // one after another as by PrintText. Redirected, a block prepared once
+  // goes out in one piece: every line after the first begins in column 1,
+  // where the fit rule never starts a new row, so only the first is fitted.
+  void PrintLines(std::string_view block);
   void Beep();
 
   // --- Number display ------------------------------------------------------
@@ -149,6 +153,12 @@ class Console {
   void WriteStdout(std::string_view bytes) {
     if (!stdoutSink_.Append(bytes)) host_.WriteStdout(bytes);
   }
+  // The same for a line and its CR LF, in one piece when they fit.
+  void WriteStdoutLine(std::string_view line) {
+    if (stdoutSink_.AppendLine(line)) return;
+    host_.WriteStdout(line);
+    host_.WriteStdout("\r\n");
+  }
 
   Host& host_;
   Screen screen_;
@@ -158,6 +168,10 @@ class Console {
   Keyboard keyboard_;
   const bool stdinRedirected_;
   const bool stdoutRedirected_;
+  // Whether the host shows the screen anywhere. Where it does not, nobody
+  // sees the cells, and only the cursor, which the fit rule and line entry
+  // follow, has to be kept right.
+  const bool screenShown_;
   int outputColumn_ = 1;  // column of redirected standard output, for the fit rule
   int emptyPolls_ = 0;    // PollKey calls in a row that found no key, with nothing between them
   // Counts the screen and output operations, so that PollKey sees whether

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <deque>
 #include <string_view>
+#include <vector>
 
 #include "console/host_fault.h"
 #include "console/keys.h"
@@ -52,22 +53,46 @@ class OutputSink {
     return true;
   }
 
+  // The same for `line` and a CR LF after it, in one piece: both, or
+  // nothing and false.
+  bool AppendLine(std::string_view line) noexcept {
+    std::atomic<std::size_t>& published = *end_;
+    char* const buffer = bytes_;
+    const std::size_t end = published.load(std::memory_order_relaxed);
+    if (line.size() + 2 > capacity_ - end) return false;
+    CopyBytes(buffer + end, line.data(), line.size());
+    buffer[end + line.size()] = '\r';
+    buffer[end + line.size() + 1] = '\n';
+    published.store(end + line.size() + 2, std::memory_order_release);
+    return true;
+  }
+
  private:
-  // Most pieces are short (a figure, an answer, a line end): those are
-  // copied in two overlapping words each, without a call.
+  // Most pieces are short (a figure, an answer, a prompt, a line end, a row
+  // of blanks): those are copied in a few overlapping words each, without a
+  // call.
   static void CopyBytes(char* to, const char* from, std::size_t size) noexcept {
-    if (size >= 8 && size <= 16) {
+    if (size > 16 && size <= 128) {
+      for (std::size_t at = 0; at + 16 < size; at += 16) CopyWord<Bytes16>(to + at, from + at);
+      CopyWord<Bytes16>(to + size - 16, from + size - 16);
+    } else if (size >= 8 && size <= 16) {
       CopyWord<std::uint64_t>(to, from);
       CopyWord<std::uint64_t>(to + size - 8, from + size - 8);
     } else if (size >= 4 && size < 8) {
       CopyWord<std::uint32_t>(to, from);
       CopyWord<std::uint32_t>(to + size - 4, from + size - 4);
-    } else if (size < 4) {
-      for (std::size_t i = 0; i < size; ++i) to[i] = from[i];
+    } else if (size >= 2 && size < 4) {
+      CopyWord<std::uint16_t>(to, from);
+      CopyWord<std::uint16_t>(to + size - 2, from + size - 2);
+    } else if (size < 2) {
+      if (size == 1) *to = *from;
     } else {
       std::memcpy(to, from, size);
     }
   }
+  struct Bytes16 {
+    std::uint64_t words[2];
+  };
   template <class Word>
   static void CopyWord(char* to, const char* from) noexcept {
     Word word;
@@ -114,6 +139,23 @@ class Host {
   // `timeout` for the first one; zero does not wait, a negative timeout waits
   // as long as it takes. kOk may come with no key when the time ran out.
   virtual InputStatus ReadKeys(std::deque<Key>& keys, std::chrono::milliseconds timeout) = 0;
+
+  // Redirected standard input only: appends the bytes that have arrived to
+  // `bytes`, the input ReadKeys gives as one character key per byte, with
+  // the same waits and statuses. Taken as bytes, a file of answers is never
+  // turned into keys and back. This default takes the keys of ReadKeys.
+  virtual InputStatus ReadBytes(std::vector<char>& bytes, std::chrono::milliseconds timeout) {
+    std::deque<Key> keys;
+    const InputStatus status = ReadKeys(keys, timeout);
+    for (const Key key : keys) bytes.push_back(static_cast<char>(key.code));
+    return status;
+  }
+
+  // False when the screen is shown nowhere (neither standard input nor
+  // output is a terminal): the console may then leave out the cells that
+  // only echo redirected answers, or blank a cleared screen, since no one
+  // will ever see them.
+  virtual bool showsScreen() const { return true; }
 
   // Drops what has been typed on the terminal but not yet read.
   virtual void DiscardTypeahead() = 0;

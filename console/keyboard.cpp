@@ -9,16 +9,7 @@ namespace kestrova::console {
 void Keyboard::Fetch(std::chrono::milliseconds timeout) {
   if (ended_) return;
   if (timeout.count() != 0) host_.Present(screen_);
-  arrived_.clear();
-  const InputStatus status = host_.ReadKeys(arrived_, timeout);
-  // Copied block by block of the deque (std::copy knows its blocks): a
-  // batch run brings tens of thousands of keys at a time.
-  const std::size_t kept = keys_.size() - next_;
-  std::copy(keys_.begin() + static_cast<std::ptrdiff_t>(next_), keys_.end(), keys_.begin());
-  keys_.resize(kept + arrived_.size());
-  std::copy(arrived_.begin(), arrived_.end(), keys_.data() + kept);
-  next_ = 0;
-  switch (status) {
+  switch (redirected_ ? FetchBytes(timeout) : FetchKeys(timeout)) {
     case InputStatus::kOk:
       break;
     case InputStatus::kEndOfInput:
@@ -28,6 +19,24 @@ void Keyboard::Fetch(std::chrono::milliseconds timeout) {
       // Nobody is left to answer: end at once, without a report or pause.
       throw ProgramEnd{RuleOf(Ending::kTerminalLost).status};
   }
+}
+
+InputStatus Keyboard::FetchKeys(std::chrono::milliseconds timeout) {
+  arrived_.clear();
+  const InputStatus status = host_.ReadKeys(arrived_, timeout);
+  const std::size_t kept = keys_.size() - next_;
+  std::copy(keys_.begin() + static_cast<std::ptrdiff_t>(next_), keys_.end(), keys_.begin());
+  keys_.resize(kept + arrived_.size());
+  std::copy(arrived_.begin(), arrived_.end(), keys_.data() + kept);
+  next_ = 0;
+  return status;
+}
+
+// The host appends what it reads straight after the bytes still waiting.
+InputStatus Keyboard::FetchBytes(std::chrono::milliseconds timeout) {
+  bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(next_));
+  next_ = 0;
+  return host_.ReadBytes(bytes_, timeout);
 }
 
 bool Keyboard::FetchWaiting() {
@@ -60,10 +69,10 @@ void Keyboard::DiscardAll() {
   // anyone; they stay.
   if (redirected_) return;
   host_.DiscardTypeahead();
-  next_ = keys_.size();
+  next_ = Held();
   // The terminal may still hold the tail of a key sequence: take it in and drop it.
   Fetch(std::chrono::milliseconds(0));
-  next_ = keys_.size();
+  next_ = Held();
 }
 
 }  // namespace kestrova::console

@@ -1,12 +1,16 @@
 // The keyboard buffer: keys wait here, oldest first, until key polling or line
-// entry takes them. It is filled from the host.
+// entry takes them. It is filled from the host: keys from the terminal, or
+// the bytes of redirected standard input as they were read, each of which is
+// one character key.
 #pragma once
 
-#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <deque>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/host.h"
@@ -17,7 +21,7 @@ namespace kestrova::console {
 class Keyboard {
  public:
   Keyboard(Host& host, const Screen& screen)
-      : host_(host), screen_(screen), redirected_(!host.stdinIsTerminal()) {}
+      : host_(host), screen_(screen), redirected_(!host.stdinIsTerminal()), screenShown_(host.showsScreen()) {}
 
   // True when a key is waiting; takes in whatever input is ready, without waiting.
   bool KeyWaiting() { return !Empty() || FetchWaiting(); }
@@ -46,33 +50,42 @@ class Keyboard {
   template <class Wanted>
   std::size_t TakeCharsWhile(Wanted wanted, char* out, std::size_t room) {
     std::size_t taken = 0;
-    while (taken < room && !Empty() && wanted(keys_[next_])) {
-      out[taken++] = static_cast<char>(keys_[next_++].code);
+    while (taken < room && !Empty() && wanted(At(next_))) {
+      out[taken++] = static_cast<char>(At(next_++).code);
       lastWasCarriageReturn_ = false;
     }
     return taken;
   }
 
   // Redirected input only: when the buffer holds a whole line (at most
-  // `room` keys that `wanted` accepts, then CR or LF), takes it with its line
-  // end, puts the character codes at `out` and returns how many; otherwise
-  // takes nothing and returns nothing. The LF of a CR LF pair before it is
-  // dropped as TakeKey drops it. `wanted` accepts character keys only, never
-  // CR or LF.
-  template <class Wanted>
-  std::optional<std::size_t> TakeLine(Wanted wanted, char* out, std::size_t room) {
+  // `room` characters whose `typed` entry is true, then CR or LF), takes it
+  // with its line end and returns its characters; otherwise takes nothing
+  // and returns nothing. The characters stay where they were read, so the
+  // view lasts until the buffer is next filled (by any call here that may
+  // read). The LF of a CR LF pair before the line is dropped as TakeKey
+  // drops it. `typed` is never true for CR or LF.
+  std::optional<std::string_view> TakeLine(const std::array<bool, 256>& typed, std::size_t room) noexcept {
     if (!redirected_) return std::nullopt;
-    const Key* from = keys_.data() + next_;
-    const Key* const last = keys_.data() + keys_.size();
-    if (from != last && lastWasCarriageReturn_ && from->IsChar('\n')) ++from;
-    const Key* const limit = from + std::min(room, static_cast<std::size_t>(last - from));
-    const Key* end = from;
-    for (char* to = out; end != limit && wanted(*end); ++end) *to++ = static_cast<char>(end->code);
-    if (end == last || !(end->IsChar('\r') || end->IsChar('\n'))) return std::nullopt;
-    lastWasCarriageReturn_ = end->IsChar('\r');
-    next_ = static_cast<std::size_t>(end + 1 - keys_.data());
-    return static_cast<std::size_t>(end - from);
+    const char* from = bytes_.data() + next_;
+    const char* const last = bytes_.data() + bytes_.size();
+    if (from != last && lastWasCarriageReturn_ && *from == '\n') ++from;
+    const char* end = from;
+    while (end != last && typed[static_cast<std::uint8_t>(*end)]) ++end;
+    if (end == last || static_cast<std::size_t>(end - from) > room || (*end != '\r' && *end != '\n')) {
+      return std::nullopt;
+    }
+    lastWasCarriageReturn_ = *end == '\r';
+    next_ = static_cast<std::size_t>(end + 1 - bytes_.data());
+    return std::string_view(from, static_cast<std::size_t>(end - from));
   }
+
+  // Whether the host shows the screen anywhere (see Host::showsScreen),
+  // asked once: line entry asks it for every answer.
+  bool screenShown() const noexcept { return screenShown_; }
+
+  // Where line entry keeps a line it built key by key, so that the lines it
+  // hands back are all held here: those taken whole stay in the buffer.
+  std::string& editedLine() noexcept { return editedLine_; }
 
   // Waits for input to arrive, sleeping in the kernel with no time limit: the
   // idle step of a polling loop. The display is brought up to date first.
@@ -86,12 +99,19 @@ class Keyboard {
   bool FetchWaiting();
   std::optional<Key> WaitForKey();
 
-  bool Empty() const noexcept { return next_ == keys_.size(); }
+  InputStatus FetchKeys(std::chrono::milliseconds timeout);
+  InputStatus FetchBytes(std::chrono::milliseconds timeout);
+
+  std::size_t Held() const noexcept { return redirected_ ? bytes_.size() : keys_.size(); }
+  bool Empty() const noexcept { return next_ == Held(); }
+  Key At(std::size_t i) const noexcept {
+    return redirected_ ? Key::Char(static_cast<std::uint8_t>(bytes_[i])) : keys_[i];
+  }
 
   // Takes the oldest key from a buffer that is not empty; the LF of a
   // redirected CR LF pair gives none.
   std::optional<Key> PopFront() {
-    const Key key = keys_[next_++];
+    const Key key = At(next_++);
     const bool secondHalfOfLineEnd = redirected_ && lastWasCarriageReturn_ && key.IsChar('\n');
     lastWasCarriageReturn_ = key.IsChar('\r');
     if (secondHalfOfLineEnd) return std::nullopt;
@@ -101,11 +121,15 @@ class Keyboard {
   Host& host_;
   const Screen& screen_;
   const bool redirected_;  // standard input is not the terminal
-  // The waiting keys are keys_ from next_ on. Keys are fetched only when
+  const bool screenShown_;
+  // The waiting keys are, from next_ on, keys_ from the terminal or bytes_
+  // of redirected input (the other stays empty). Keys are fetched only when
   // none wait, so the array starts over at each fetch.
   std::vector<Key> keys_;
+  std::vector<char> bytes_;
   std::size_t next_ = 0;
-  std::deque<Key> arrived_;  // what the host delivers into, kept for its room
+  std::deque<Key> arrived_;  // what the host delivers keys into, kept for its room
+  std::string editedLine_;
   bool ended_ = false;
   bool lastWasCarriageReturn_ = false;
 };

@@ -218,19 +218,15 @@ void LineEditor::TakeTypedAhead(Keyboard& keyboard) {
   if (runLength_ == kMaxTypedRun) PutRun();
 }
 
-bool LineEditor::TakeWholeLine(Keyboard& keyboard) {
-  const auto typed = [](Key key) { return key.kind == Key::Kind::kChar && kTypedChars[key.code]; };
-  const std::optional<std::size_t> count = keyboard.TakeLine(typed, text_.data(), kMaxLineLength);
-  if (!count) return false;
+void LineEditor::PutWholeLine(std::string_view typed) noexcept {
   // As the keys' runs would: written from the start, kept off column 81,
   // and the cursor shown in the overwrite shape before each key.
-  length_ = *count;
+  length_ = typed.copy(text_.data(), kMaxLineLength);
   Write(0, length_);
   index_ = length_;
   KeepOffColumn81();
   screen_.ShowCursor(CursorShape::kNormal);
   screen_.HideCursor();
-  return true;
 }
 
 LineEditor::Outcome LineEditor::Type(char ch) {
@@ -353,15 +349,15 @@ void LineEditor::KeepOffColumn81() noexcept {
   screen_.StepBack();
 }
 
-std::string EditLine(Console& console, std::source_location where) {
+namespace {
+
+// The editor fed key by key, as keys come. Apart from EditLine, as is the
+// echo of a whole line below, so that a line taken whole from redirected
+// input sets up no editor and no frame to hold one.
+[[gnu::noinline]] std::string_view EditKeyByKey(Console& console, std::source_location where) {
   LineEditor editor(console);
   Keyboard& keyboard = console.keyboard();
   Screen& screen = console.screen();
-  if (console.stdinRedirected() && editor.TakeWholeLine(keyboard)) {
-    // Finished already: nothing typed waits, the cursor is at the end.
-    if (console.stdoutRedirected()) console.WriteRedirectedInRow(editor.line());
-    return std::string(editor.line());
-  }
   for (;;) {
     // Type-ahead: typed characters gather while more keys wait, those that
     // arrived with the last one (a paste, say) in one run.
@@ -382,12 +378,32 @@ std::string EditLine(Console& console, std::source_location where) {
         break;
       case LineEditor::Outcome::kDone:
         Finish(console, editor);
-        return std::string(editor.line());
+        return keyboard.editedLine().assign(editor.line());
       case LineEditor::Outcome::kBreak:
         Finish(console, editor);
         console.EndOnBreak();
     }
   }
+}
+
+[[gnu::noinline]] void EchoWholeLine(Console& console, std::string_view line) noexcept {
+  LineEditor(console).PutWholeLine(line);
+}
+
+}  // namespace
+
+std::string_view EditLine(Console& console, std::source_location where) {
+  Keyboard& keyboard = console.keyboard();
+  // Redirected input: a whole line of typed characters and its end, already
+  // read, does what feeding its keys one by one would do. The line ends
+  // finished, its cursor at the end; it is echoed on a screen only where the
+  // screen is shown, and taken where it lies.
+  if (const std::optional<std::string_view> whole = keyboard.TakeLine(kTypedChars, kMaxLineLength)) {
+    if (keyboard.screenShown()) EchoWholeLine(console, *whole);
+    if (console.stdoutRedirected()) console.WriteRedirectedInRow(*whole);
+    return *whole;
+  }
+  return EditKeyByKey(console, where);
 }
 
 std::optional<std::string> TextRule(std::string_view line) {

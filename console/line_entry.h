@@ -45,10 +45,10 @@ class LineEditor {
   // once, as feeding them one by one would add them.
   void TakeTypedAhead(Keyboard& keyboard);
 
-  // On redirected input, a whole line of typed characters already waiting
-  // is taken at once and put in as feeding its keys would put it (the line
-  // is empty still, so no block of it is refused); true when it was.
-  bool TakeWholeLine(Keyboard& keyboard);
+  // A whole line of typed characters, taken at once from redirected input,
+  // put in as feeding its keys would put it (the line is empty still, and
+  // `typed` at most kMaxLineLength long, so no block of it is refused).
+  void PutWholeLine(std::string_view typed) noexcept;
 
   // Moves the cursor to the end of the line on the screen.
   void PassToEnd() noexcept { MoveTo(length_); }
@@ -90,8 +90,10 @@ class LineEditor {
 
 // Reads one line from the keyboard (or redirected standard input) with the
 // editor. Ctrl-C and Ctrl-Break end the program through EndOnBreak; the end of
-// redirected input raises "Input past end of file" at `where`.
-std::string EditLine(Console& console, std::source_location where = std::source_location::current());
+// redirected input raises "Input past end of file" at `where`. The line is
+// held by the keyboard (see Keyboard::TakeLine and editedLine): the view
+// lasts until the keyboard is next read or the next line is entered.
+std::string_view EditLine(Console& console, std::source_location where = std::source_location::current());
 
 // The converter of InputText: one answer, bare or in double quotes.
 std::optional<std::string> TextRule(std::string_view line);
@@ -105,10 +107,10 @@ auto PromptedEntry(Console& console, std::string_view prompt, Converter&& conver
     -> typename std::invoke_result_t<Converter&, std::string_view>::value_type {
   for (;;) {
     console.WriteText(prompt);
-    const std::string line = EditLine(console, where);
+    const std::string_view line = EditLine(console, where);
     console.NewLine();
     try {
-      if (auto value = converter(std::string_view(line))) return *std::move(value);
+      if (auto value = converter(line)) return *std::move(value);
     } catch (const RuntimeError& raised) {
       console.NewLine();
       console.WriteText(ErrorMessage(raised.number()));

@@ -90,9 +90,7 @@ void Screen::ClearScreen() noexcept {
   for (auto row = grid_.begin(); row != grid_.end(); row += kColumns) std::copy(blankRow.begin(), blankRow.end(), row);
   RenewRows(1, kRows);
   if (functionKeyLine_) DrawFunctionKeyLine();
-  row_ = 1;
-  column_ = 1;
-  cursorVisible_ = false;
+  HomeCursor();
 }
 
 void Screen::RefuseLocate(Where where) { RaiseError(error::kIllegalFunctionCall, where); }

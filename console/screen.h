@@ -104,6 +104,13 @@ class Screen {
   // --- Screen operations ---------------------------------------------------
   // Checked arguments raise "Illegal function call" before anything changes.
   void ClearScreen() noexcept;
+  // What ClearScreen does to the cursor alone: row 1, column 1, hidden. For
+  // a screen nobody is shown, whose cells need not be blanked.
+  void HomeCursor() noexcept {
+    row_ = 1;
+    column_ = 1;
+    cursorVisible_ = false;
+  }
   // Checked here, inline: the worksheet places the cursor before nearly
   // everything it writes. (Every row and column allowed is within 0 to 255.)
   void Locate(int row, int column, Where where = Where::current()) {

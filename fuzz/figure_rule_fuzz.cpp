@@ -1,6 +1,8 @@
 // Feeds arbitrary lines to the figure rule and checks what must hold for
 // every line: no crash; only "Overflow" and "Type mismatch" are raised; the
-// answer depends on the line alone; blanks around the line change nothing;
+// answer depends on the line alone; blanks around the line change nothing
+// (so a plain decimal, read at once when nothing follows it, agrees with the
+// whole rule, which takes it with blanks behind);
 // an accepted figure is finite and its text reads back to the same text
 // (except a text that is a power of ten, see IsPowerOfTenText); and a plain
 // decimal line read with a minus in front gives the negated figure.

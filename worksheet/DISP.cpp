@@ -90,13 +90,31 @@ static_assert([] {
 }(), "every framed line ends in column 73");
 static_assert(kPanel[22].length <= 55, "the attribution line is at most 55 characters");
 
+// The whole panel as the console prints it, each line ended by CR LF: made
+// once, so that redirected output takes it in one piece.
+constexpr std::size_t kPanelBytes = [] {
+  std::size_t bytes = 0;
+  for (const PanelLine& line : kPanel) bytes += line.length + 2;
+  return bytes;
+}();
+constexpr auto kPanelBlock = [] {
+  std::array<char, kPanelBytes> block{};
+  std::size_t at = 0;
+  for (const PanelLine& line : kPanel) {
+    for (std::size_t i = 0; i < line.length; ++i) block[at++] = line.bytes[i];
+    block[at++] = '\r';
+    block[at++] = '\n';
+  }
+  return block;
+}();
+
 }  // namespace
 
 void DISP(console::Console& console) {
   console::Console::ModuleScope scope(console, kDispModule);
   console.ClearScreen();
   console.Locate(1, 5);
-  for (const PanelLine& line : kPanel) console.PrintText(line.view());
+  console.PrintLines({kPanelBlock.data(), kPanelBlock.size()});
 }
 
 }  // namespace kestrova::worksheet

@@ -69,23 +69,25 @@ void ClearPromptLine(Console& console) {
   console.Locate(kPromptRow, kPromptColumn);
 }
 
-// Asks one figure until it passes its check, then echoes it on the panel.
-void Ask(Console& console, Figure which, float& figure) {
-  const Question& question = kQuestions[which];
-  for (;;) {
-    ClearPromptLine(console);
-    console.InputNumber(question.prompt, figure);
-    if (!question.mustBePositive || figure > 0) break;
-    console.Beep();
-  }
-  if (question.row != 0) {
-    console.Locate(question.row, question.column);
-    console.PrintNumber(figure);
-  }
-}
-
+// Asks figures `first` to `last` in turn, each until it passes its check,
+// and echoes each on the panel. (One loop over the questions, rather than
+// a call per question: the constant parts of each question's steps are
+// set up once for the range.)
 void AskRange(Console& console, Figure first, Figure last, std::array<float, kFigureCount>& figures) {
-  for (std::size_t i = first; i <= last; ++i) Ask(console, static_cast<Figure>(i), figures[i]);
+  for (std::size_t i = first; i <= last; ++i) {
+    const Question& question = kQuestions[i];
+    float& figure = figures[i];
+    for (;;) {
+      ClearPromptLine(console);
+      console.InputNumber(question.prompt, figure);
+      if (!question.mustBePositive || figure > 0) break;
+      console.Beep();
+    }
+    if (question.row != 0) {
+      console.Locate(question.row, question.column);
+      console.PrintNumber(figure);
+    }
+  }
 }
 
 // Loaded and empty miles must add up to the miles per week, as figures.

@@ -78,8 +78,6 @@ enum class Ready { kInput, kWake, kInterrupted, kTimeout, kFailed };
 // Redirected input is read in large pieces, so that a batch run makes few
 // system calls.
 constexpr std::size_t kRedirectedReadSize = 64 * 1024;
-// Keys converted at a time from those bytes.
-constexpr std::size_t kKeyBlockSize = 4096;
 
 }  // namespace
 
@@ -103,12 +101,11 @@ struct TtyHost::State {
   void WriteStdout(std::string_view bytes);
   void FlushStdout();
   void Failed(int error);
-  void AppendAsKeys(std::string_view bytes, std::deque<Key>& keys);
   void HandleWakeups();
   Ready Wait(int millis);
   void TakeTyped(ssize_t count, const char* bytes, std::size_t size, std::deque<Key>& keys, bool& readOn);
   InputStatus ReadTerminal(std::deque<Key>& keys, std::chrono::milliseconds timeout);
-  InputStatus ReadRedirected(std::deque<Key>& keys, std::chrono::milliseconds timeout);
+  InputStatus ReadRedirected(std::vector<char>& bytes, std::chrono::milliseconds timeout);
 
   TtyHostOptions options;
   bool inputIsTerminal;
@@ -131,10 +128,8 @@ struct TtyHost::State {
   bool bell = false;
   bool lost = false;  // the terminal went away
   bool outputFailed = false;
-  // Redirected input's buffers, kept off the stack: a batch run works under a
-  // small stack limit too.
+  // Redirected input read for ReadKeys, before it becomes keys.
   std::vector<char> readBuffer;
-  std::vector<Key> keyBlock;
   bool inputEnded = false;
   Clock::time_point lastByte{};
 };
@@ -163,10 +158,6 @@ TtyHost::State::State(TtyHostOptions chosen)
   if (displayFd >= 0) record.display = OpenChannel(displayFd);
   record.output.channel = OpenChannel(options.output);
   if (inputIsTerminal) RecordModes(record.modes, options.input);
-  if (!inputIsTerminal) {
-    readBuffer.resize(kRedirectedReadSize);
-    keyBlock.resize(kKeyBlockSize);
-  }
   if (inputIsTerminal) OpenWaitingRead(record, options.input);
   if (options.handleSignals) {
     std::array<int, 2> pipeEnds{-1, -1};
@@ -337,26 +328,8 @@ Ready TtyHost::State::Wait(int millis) {
   }
 }
 
-// Converted a block at a time and inserted block by block: the queue grows
-// a few times per read, not once per byte.
-// Converted a block at a time and copied block by block: the buffer grows
-// once per read, and std::copy fills the deque a whole node at a time, not
-// a key at a time.
-void TtyHost::State::AppendAsKeys(std::string_view bytes, std::deque<Key>& keys) {
-  std::size_t at = keys.size();
-  keys.resize(at + bytes.size());
-  while (!bytes.empty()) {
-    const std::size_t piece = std::min(bytes.size(), keyBlock.size());
-    const auto end = std::transform(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(piece),
-                                    keyBlock.begin(),
-                                    [](char byte) { return Key::Char(static_cast<std::uint8_t>(byte)); });
-    std::copy(keyBlock.begin(), end, keys.begin() + static_cast<std::ptrdiff_t>(at));
-    at += piece;
-    bytes.remove_prefix(piece);
-  }
-}
-
-InputStatus TtyHost::State::ReadRedirected(std::deque<Key>& keys, std::chrono::milliseconds timeout) {
+// Appends what one read gives, read straight into the end of `bytes`.
+InputStatus TtyHost::State::ReadRedirected(std::vector<char>& bytes, std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   for (;;) {
     HandleWakeups();
@@ -367,11 +340,11 @@ InputStatus TtyHost::State::ReadRedirected(std::deque<Key>& keys, std::chrono::m
     const int millis = timeout.count() == 0 ? 0 : timeout.count() < 0 ? -1 : PollMillis(deadline - now);
     switch (Wait(millis)) {
       case Ready::kInput: {
-        const ssize_t count = ::read(options.input, readBuffer.data(), readBuffer.size());
-        if (count > 0) {
-          AppendAsKeys({readBuffer.data(), static_cast<std::size_t>(count)}, keys);
-          return InputStatus::kOk;
-        }
+        const std::size_t at = bytes.size();
+        bytes.resize(at + kRedirectedReadSize);
+        const ssize_t count = ::read(options.input, bytes.data() + at, kRedirectedReadSize);
+        bytes.resize(at + static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
+        if (count > 0) return InputStatus::kOk;
         if (count == 0) inputEnded = true;
         if (count < 0 && errno != EINTR && errno != EAGAIN) throw HostFault{HostFault::Kind::kInputFailed, errno};
         break;
@@ -420,8 +393,21 @@ void TtyHost::Bell() { state_->bell = true; }
 [[gnu::hot]] InputStatus TtyHost::ReadKeys(std::deque<Key>& keys, std::chrono::milliseconds timeout) {
   State& state = *state_;
   if (timeout.count() != 0) state.FlushStdout();
-  return state.inputIsTerminal ? state.ReadTerminal(keys, timeout) : state.ReadRedirected(keys, timeout);
+  if (state.inputIsTerminal) return state.ReadTerminal(keys, timeout);
+  state.readBuffer.clear();
+  const InputStatus status = state.ReadRedirected(state.readBuffer, timeout);
+  for (const char byte : state.readBuffer) keys.push_back(Key::Char(static_cast<std::uint8_t>(byte)));
+  return status;
 }
+
+InputStatus TtyHost::ReadBytes(std::vector<char>& bytes, std::chrono::milliseconds timeout) {
+  State& state = *state_;
+  if (state.inputIsTerminal) return Host::ReadBytes(bytes, timeout);
+  if (timeout.count() != 0) state.FlushStdout();
+  return state.ReadRedirected(bytes, timeout);
+}
+
+bool TtyHost::showsScreen() const { return state_->displayFd >= 0; }
 
 void TtyHost::DiscardTypeahead() {
   State& state = *state_;

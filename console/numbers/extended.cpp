@@ -203,26 +203,26 @@ Extended Extended::WidenGeneral(std::uint64_t bits, int fractionBits, int expone
   return Widen(bits, fractionBits, exponentBits, maxExponent);
 }
 
-double Extended::ToDoubleGeneral() const noexcept {
-  if (IsNaN()) return std::bit_cast<double>(NarrowNaN(*this, kDoubleFormat, 11));
-  if (IsInfinite() || IsZero()) {
-    const std::uint64_t sign = negative() ? std::uint64_t{1} << 63 : 0;
-    return std::bit_cast<double>(sign | (IsZero() ? 0 : std::uint64_t{0x7FF} << 52));
+double Extended::ToDoubleGeneral(Extended value) noexcept {
+  if (value.IsNaN()) return std::bit_cast<double>(NarrowNaN(value, kDoubleFormat, 11));
+  if (value.IsInfinite() || value.IsZero()) {
+    const std::uint64_t sign = value.negative() ? std::uint64_t{1} << 63 : 0;
+    return std::bit_cast<double>(sign | (value.IsZero() ? 0 : std::uint64_t{0x7FF} << 52));
   }
-  return std::bit_cast<double>(PackIeee(Round(Unpack(*this), kDoubleFormat), kDoubleFormat, 11));
+  return std::bit_cast<double>(PackIeee(Round(Unpack(value), kDoubleFormat), kDoubleFormat, 11));
 }
 
-float Extended::ToSingleGeneral() const noexcept {
-  if (IsNaN()) return std::bit_cast<float>(static_cast<std::uint32_t>(NarrowNaN(*this, kSingleFormat, 8)));
-  if (IsInfinite() || IsZero()) {
-    const std::uint32_t sign = negative() ? std::uint32_t{1} << 31 : 0;
-    return std::bit_cast<float>(sign | (IsZero() ? 0 : std::uint32_t{0xFF} << 23));
+float Extended::ToSingleGeneral(Extended value) noexcept {
+  if (value.IsNaN()) return std::bit_cast<float>(static_cast<std::uint32_t>(NarrowNaN(value, kSingleFormat, 8)));
+  if (value.IsInfinite() || value.IsZero()) {
+    const std::uint32_t sign = value.negative() ? std::uint32_t{1} << 31 : 0;
+    return std::bit_cast<float>(sign | (value.IsZero() ? 0 : std::uint32_t{0xFF} << 23));
   }
-  const std::uint64_t bits = PackIeee(Round(Unpack(*this), kSingleFormat), kSingleFormat, 8);
+  const std::uint64_t bits = PackIeee(Round(Unpack(value), kSingleFormat), kSingleFormat, 8);
   return std::bit_cast<float>(static_cast<std::uint32_t>(bits));
 }
 
-Extended Extended::AddGeneral(const Extended& a, const Extended& b) noexcept {
+Extended Extended::AddGeneral(Extended a, Extended b) noexcept {
   if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
   if (a.IsInfinite()) return b.IsInfinite() && b.negative() != a.negative() ? Extended::DefaultNaN() : a;
   if (b.IsInfinite()) return b;
@@ -234,12 +234,12 @@ Extended Extended::AddGeneral(const Extended& a, const Extended& b) noexcept {
   return a.negative() == b.negative() ? AddMagnitudes(larger, smaller) : SubtractMagnitudes(larger, smaller);
 }
 
-Extended operator-(const Extended& a, const Extended& b) noexcept {
+Extended Extended::SubtractGeneral(Extended a, Extended b) noexcept {
   if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
   return a + b.Negated();
 }
 
-Extended Extended::MultiplyGeneral(const Extended& a, const Extended& b) noexcept {
+Extended Extended::MultiplyGeneral(Extended a, Extended b) noexcept {
   const bool negative = a.negative() != b.negative();
   if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
   if (a.IsInfinite() || b.IsInfinite()) {
@@ -259,7 +259,7 @@ Extended Extended::MultiplyGeneral(const Extended& a, const Extended& b) noexcep
   return RoundToExtended(product);
 }
 
-Extended operator/(const Extended& a, const Extended& b) noexcept {
+Extended Extended::DivideGeneral(Extended a, Extended b) noexcept {
   const bool negative = a.negative() != b.negative();
   if (a.IsNaN() || b.IsNaN()) return PropagateNaN(a, b);
   if (a.IsInfinite()) return b.IsInfinite() ? Extended::DefaultNaN() : Extended::Infinity(negative);

@@ -54,12 +54,11 @@ inline constexpr auto kQuickPowers = [] {
 }();
 static_assert(kQuickPowers[0].value >> 63 == 1 && kQuickPowers[kMaxQuickPower - 1].value >> 63 == 1);
 
-inline std::optional<float> QuickFigure(const DecimalNumber& number) noexcept {
-  const Mantissa& m = number.m;
-  const std::int64_t digitsExponent = number.exponent + m.pointPosition - m.digitCount;
-  if (!m.anyNonzero || digitsExponent > kMaxQuickPower || digitsExponent < -kMaxQuickPower) return std::nullopt;
+// The figure of digits * 10^digitsExponent, digits below 10^18 and not zero.
+inline std::optional<float> QuickFigure(std::uint64_t digits, std::int64_t digitsExponent, bool negative) noexcept {
+  if (digitsExponent > kMaxQuickPower || digitsExponent < -kMaxQuickPower) return std::nullopt;
   const PowerFactor& factor = kQuickPowers[static_cast<std::size_t>(kMaxQuickPower + digitsExponent)];
-  const Uint128 product = MultiplyFull(m.digits, factor.value);  // below 2^124, not zero
+  const Uint128 product = MultiplyFull(digits, factor.value);  // below 2^124, not zero
   const int zeros = LeadingZeros(product);
   const std::uint64_t top = ShiftLeft(product, zeros).high;
   constexpr std::uint64_t kBelowMask = (std::uint64_t{1} << 40) - 1;
@@ -73,8 +72,98 @@ inline std::optional<float> QuickFigure(const DecimalNumber& number) noexcept {
   if (exponent >= 127) return std::nullopt;
   std::uint32_t bits = (static_cast<std::uint32_t>(exponent + 127) << 23) + static_cast<std::uint32_t>((top >> 40) & 0x7FFFFFu);
   bits += below > kHalf ? 1u : 0u;  // a carry moves into the next binade
-  if (number.negative) bits |= 0x80000000u;
+  if (negative) bits |= 0x80000000u;
   return std::bit_cast<float>(bits);
+}
+
+inline std::optional<float> QuickFigure(const DecimalNumber& number) noexcept {
+  const Mantissa& m = number.m;
+  if (!m.anyNonzero) return std::nullopt;
+  return QuickFigure(m.digits, number.exponent + m.pointPosition - m.digitCount, number.negative);
+}
+
+// Every whole number up to 2^24 is a figure.
+inline constexpr std::uint64_t kWholeFigureLimit = std::uint64_t{1} << 24;
+
+// A short decimal, d * 10^-f with d up to 2^24 and f from 1 to 3 (3.18,
+// 335.47, .725), is never on a halfway point between two figures and never
+// near one. With v = d / 10^f in [2^j, 2^(j+1)), the halfway points are the
+// odd multiples of 2^(j-24), and v - h = (d * 2^(24-j) - odd * 10^f) /
+// (10^f * 2^(24-j)); as v < 2^(24-f), 24 - j > f, so the numerator has more
+// factors 2 in its first term than in its second and is a non-zero whole
+// number. So v lies at least 1 / (10^f * 2^(24-j)) > 2^-35 * v from any
+// halfway point: far outside what the general steps move it by on the way
+// through a double (2^-53 * v), and they give v rounded once to a figure.
+// Here R = ceil(2^t / 10^f), in [2^39, 2^40), makes d * R a 64-bit product
+// exceeding v * 2^t by less than d, under 2^-39 of it: too little to cross a
+// halfway point, so the product rounded to 24 bits is that figure.
+inline constexpr int kMaxShortDecimals = 3;
+struct ShortReciprocal {
+  std::uint64_t value;
+  int shift;
+};
+inline constexpr auto kShortReciprocals = [] {
+  std::array<ShortReciprocal, kMaxShortDecimals + 1> reciprocals{};
+  std::uint64_t ten = 1;
+  for (std::size_t f = 1; f < reciprocals.size(); ++f) {
+    ten *= 10;
+    const int t = 39 + static_cast<int>(std::bit_width(ten));
+    const std::uint64_t power = std::uint64_t{1} << t;
+    reciprocals[f] = {power / ten + (power % ten != 0 ? 1u : 0u), t};
+  }
+  return reciprocals;
+}();
+static_assert(kShortReciprocals[1].value >> 39 == 1 && kShortReciprocals[kMaxShortDecimals].value >> 39 == 1);
+
+inline float ShortDecimalFigure(std::uint64_t digits, std::ptrdiff_t decimals, bool negative) noexcept {
+  const ShortReciprocal& reciprocal = kShortReciprocals[static_cast<std::size_t>(decimals)];
+  const std::uint64_t product = digits * reciprocal.value;  // below 2^64, not zero
+  const int zeros = std::countl_zero(product);
+  const std::uint64_t top = product << zeros;
+  const int exponent = 63 - zeros - reciprocal.shift;  // of the leading bit, from -10 up
+  std::uint32_t bits = (static_cast<std::uint32_t>(exponent + 127) << 23) + static_cast<std::uint32_t>((top >> 40) & 0x7FFFFFu);
+  bits += static_cast<std::uint32_t>(top >> 39) & 1u;  // past the halfway point, never on it; a carry moves into the next binade
+  if (negative) bits |= 0x80000000u;
+  return std::bit_cast<float>(bits);
+}
+
+// The common answer, a plain decimal: a sign or none, then digits with one
+// point at most, and the line ends there (no blank, exponent or type mark
+// after it), with 18 digits at most. Its digits are gathered into an integer
+// in one pass, leading zeros and all, which leaves the value digits *
+// 10^-(digits after the point): the same digits and exponent that the general
+// reading finds, once it has dropped the leading zeros, so QuickFigure gives
+// the same answer from them, and whole numbers and short decimals have
+// shorter exact routes still. `at` is the first character after the rule's
+// blanks. Gives nothing for any other line, or where QuickFigure leaves the
+// figure to the general steps.
+inline std::optional<float> PlainDecimalFigure(const char* at, const char* const end) noexcept {
+  const bool negative = at != end && *at == '-';
+  if (at != end && IsSign(*at)) ++at;
+  const char* const first = at;
+  const char* point = nullptr;
+  std::uint64_t digits = 0;
+  for (; at != end; ++at) {
+    if (const unsigned digit = DecimalDigit(*at); digit <= 9) {
+      digits = digits * 10 + digit;
+    } else if (*at == '.' && point == nullptr) {
+      point = at;
+    } else {
+      return std::nullopt;
+    }
+  }
+  const std::ptrdiff_t fractionDigits = point == nullptr ? 0 : end - point - 1;
+  const std::ptrdiff_t digitCount = (end - first) - (point == nullptr ? 0 : 1);
+  if (digitCount == 0 || digitCount > kSignificantDigits) return std::nullopt;
+  if (digits == 0) return 0.0f;  // +0, whatever sign was written
+  if (digits <= kWholeFigureLimit) {
+    if (fractionDigits == 0) {  // a figure itself, exactly
+      const auto figure = static_cast<float>(static_cast<std::int32_t>(digits));
+      return negative ? -figure : figure;
+    }
+    if (fractionDigits <= kMaxShortDecimals) return ShortDecimalFigure(digits, fractionDigits, negative);
+  }
+  return QuickFigure(digits, -fractionDigits, negative);
 }
 
 }  // namespace kestrova::console::figure

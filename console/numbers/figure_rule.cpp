@@ -62,9 +62,13 @@ NumberScan ScanNumber(std::string_view line, std::size_t start, int base) noexce
   return base == 16 || base == 8 ? ScanAmpersand(line, offset, static_cast<unsigned>(base)) : ScanDecimal(line, offset);
 }
 
-float ReadFigure(std::string_view line) {
-  Reader in(line, 0);
-  in.SkipRuleBlanks();  // the rule skips spaces alone; the decimal scan passes over whitespace
+namespace {
+
+// The whole rule, for a line whose number starts at `offset`, after the
+// blanks. Kept out of line: the plain decimals that ReadFigure takes at once
+// then pay nothing for the registers and stack it needs.
+[[gnu::noinline]] float ReadAnyFigure(std::string_view line, std::size_t offset) {
+  Reader in(line, offset);
   NumberScan scan;
   std::optional<float> quick;
   if (in.PeekIs('&')) {
@@ -91,6 +95,15 @@ float ReadFigure(std::string_view line) {
   const float figure = quick ? *quick : RoundToFigure(scan.value);
   after.SkipRuleBlanks();
   return after.AtEnd() ? figure : std::numeric_limits<float>::quiet_NaN();
+}
+
+}  // namespace
+
+float ReadFigure(std::string_view line) {
+  Reader in(line, 0);
+  in.SkipRuleBlanks();  // the rule skips spaces alone; the decimal scan passes over whitespace
+  if (const std::optional<float> plain = PlainDecimalFigure(in.Cursor(), in.End())) return *plain;
+  return ReadAnyFigure(line, in.Offset());
 }
 
 }  // namespace kestrova::console

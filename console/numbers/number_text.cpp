@@ -96,11 +96,18 @@ constexpr std::uint64_t ShiftRight(const Uint192& v, int count) noexcept {
 constexpr int kMaxNarrowPowerOfFive = 27;
 static_assert(kPowersOfFive[kMaxNarrowPowerOfFive].high == 0 && kPowersOfFive[kMaxNarrowPowerOfFive].low >> 63 == 0);
 
+// 5^17 < 2^40, so m * 5^r < 2^64 for r up to 17: every figure from 10^-10 to
+// 10^8, whose digits come from one 64-bit product and a shift.
+constexpr int kMaxShortPowerOfFive = 17;
+static_assert(kPowersOfFive[kMaxShortPowerOfFive].low < (std::uint64_t{1} << 40));
+
 // floor(log10(2^n)), exact for |n| up to 400; a figure needs -149 to 127.
 constexpr int FloorLog10OfPowerOfTwo(int n) noexcept { return (n * 78913) >> 18; }
 
-// floor(m * 2^e / 10^q), exactly, when it is below 10^9.
-constexpr std::uint64_t TruncatedDigits(std::uint32_t m, int e, int q) noexcept {
+// floor(m * 2^e / 10^q), exactly, when it is below 10^9 and 10^q is not
+// within a short product's reach. Kept out of line, so that its 192-bit
+// work space costs the common figures no stack guard.
+[[gnu::noinline]] constexpr std::uint64_t TruncatedDigitsWide(std::uint32_t m, int e, int q) noexcept {
   if (q <= 0) {
     // m * 2^e * 10^r = (m * 5^r) * 2^(e + r): an exact product, then a shift.
     const int r = -q;
@@ -118,6 +125,17 @@ constexpr std::uint64_t TruncatedDigits(std::uint32_t m, int e, int q) noexcept 
   // reaches the next whole number and the floor is exact.
   const Reciprocal& reciprocal = kReciprocalsOfFive[static_cast<std::size_t>(q)];
   return ShiftRight(MultiplySmall(m, reciprocal.value), reciprocal.shift - (e - q));
+}
+
+// The same for any q, the common figures at once: with r = -q up to 17 the
+// exact product m * 5^r fits 64 bits, and the shift by e + r that follows
+// stays below 64 places, as the result is at least 1.
+constexpr std::uint64_t TruncatedDigits(std::uint32_t m, int e, int q) noexcept {
+  const int r = -q;
+  if (r < 0 || r > kMaxShortPowerOfFive) return TruncatedDigitsWide(m, e, q);
+  const std::uint64_t product = m * kPowersOfFive[static_cast<std::size_t>(r)].low;
+  const int shift = e + r;
+  return shift >= 0 ? product << shift : product >> -shift;
 }
 
 // The significand of the rounded magnitude: digits d1..d7 (trailing zeros
@@ -243,10 +261,33 @@ constexpr std::uint64_t ExponentChars(int p) noexcept {
          ((magnitude % 10 + '0') << 24);
 }
 
+// A whole figure below 10^7, m * 2^e with e from -23 to 0 and no bit of m
+// below the point: its value has seven digits at most, so it is its own
+// text, without rounding, point or exponent. Zero when the figure is not one.
+constexpr std::uint32_t ShortWholeValue(std::uint32_t m, int e) noexcept {
+  if (e > 0 || e < -23) return 0;
+  const int fractionBits = -e;
+  if ((m & ((1u << fractionBits) - 1)) != 0) return 0;
+  const std::uint32_t value = m >> fractionBits;
+  return value < kTenTo7 ? value : 0;
+}
+
+void PutShortWhole(NumberText& text, char sign, std::uint32_t value) noexcept {
+  const std::uint64_t bytes = DigitBytes(value);  // eight digits, the leading zeros in the low bytes
+  const auto leadingZeros = static_cast<unsigned>(std::countr_zero(bytes)) / 8;  // 1 to 7, as value < 10^7
+  text.chars[0] = sign;
+  StoreChars(&text.chars[1], (bytes + kZeroChars) >> (8 * leadingZeros), 8);
+  text.length = static_cast<std::uint8_t>(1 + 8 - leadingZeros);
+}
+
 void PutFinite(NumberText& text, char sign, std::uint32_t m, int e) noexcept {
+  if (const std::uint32_t whole = ShortWholeValue(m, e); whole != 0) {
+    PutShortWhole(text, sign, whole);
+    return;
+  }
   const RoundedDigits rounded = RoundToSevenDigits(m, e);
-  const std::uint64_t bytes = DigitBytes(rounded.digits * 10);  // d1..d7 and a 0
-  const int n = 8 - std::countl_zero(bytes) / 8;                  // d1 is never 0
+  const std::uint64_t bytes = DigitBytes(rounded.digits * 10);                    // d1..d7 and a 0
+  const int n = 8 - static_cast<int>(static_cast<unsigned>(std::countl_zero(bytes)) / 8);  // d1 is never 0
   const std::uint64_t digits = bytes + kZeroChars;
   const int p = rounded.pointPosition;
   text.chars[0] = sign;
@@ -290,11 +331,13 @@ NumberText FormatFigure(float figure) noexcept {
     } else {
       PutNonFinite(out, NonFiniteDigits(bits));
     }
-  } else if (field == 0) {
-    PutFinite(text, sign, fraction, -149);  // subnormal
-  } else {
-    PutFinite(text, sign, fraction | 0x00800000u, static_cast<int>(field) - 150);
+    return text;
   }
+  // A subnormal's field 0 stands for the exponent of field 1, without the
+  // leading bit.
+  const bool normal = field != 0;
+  const std::uint32_t m = normal ? fraction | 0x00800000u : fraction;
+  PutFinite(text, sign, m, static_cast<int>(normal ? field : 1) - 150);
   return text;
 }
 

@@ -8,10 +8,13 @@
 
 namespace kestrova::console {
 
-// A number text, held in place: 2 to 13 characters.
+// A number text, held in place: 2 to 13 characters, with room behind the
+// longest for three more, so that a writer can put a blank and a line end
+// after it in place.
 struct NumberText {
   static constexpr std::size_t kMaxLength = 13;
-  std::array<char, kMaxLength> chars{};
+  static constexpr std::size_t kRoom = kMaxLength + 3;
+  std::array<char, kRoom> chars{};
   std::uint8_t length = 0;
 
   constexpr std::string_view view() const noexcept { return {chars.data(), length}; }

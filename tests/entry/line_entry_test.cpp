@@ -214,7 +214,7 @@ TEST(EditLine, TypeAheadRunIsRefusedWhole) {
     } else {
       TypeOneByOne(host, Keys{"bbbbbbbbbb", kEnter}.keys);
     }
-    const std::string line = EditLine(console);
+    const std::string_view line = EditLine(console);
     EXPECT_EQ(line, std::string(250, 'a') + (together ? "" : "bbbbb"));
     EXPECT_EQ(host.bells, together ? 1 : 5);
   }
@@ -303,6 +303,43 @@ TEST(EditLine, RedirectedInputOneKeyPerByte) {
       std::string answer;
       console.InputText("? ", answer);
       EXPECT_EQ(answer, expected);
+    }
+  }
+}
+
+// Where no screen is shown, a line taken whole from the file is not put on
+// it, yet the transcript is the one its keys would give. The cases take
+// both ways: whole lines, and lines the editor has to take key by key (cut
+// by a read, too long, or edited by a control key).
+TEST(EditLine, RedirectedTranscriptIsTheSameWhetherTheScreenIsShownOrNot) {
+  const RedirectedCase cases[] = {
+      {"CR LF, a lone LF, and CR LF again", "a\r\nb\nc\r\n", {"a", "b", "c"}},
+      {"a CR LF cut by the read", "a\r", {"a", "b"}, "\nb\r\n"},
+      {"a line cut by the read", "ab", {"abc"}, "c\r\n"},
+      {"a control character typed by its glyph", "a\x01" "b\r\n", {"a\x01" "b"}},
+      {"a control key that edits", "ab\x02x\r", {"xb"}},
+      {"the longest line", std::string(255, 'x') + "\r\n", {std::string(255, 'x')}},
+      // The sixteenth run of 16 would make 256: refused whole, with the bell.
+      {"one character too many", std::string(256, 'x') + "\n", {"\a" + std::string(240, 'x')}},
+  };
+  for (const RedirectedCase& c : cases) {
+    std::string expected;
+    for (const std::string& line : c.answers) expected += "? " + line + "\r\n";
+    for (const bool shown : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (shown ? ", screen shown" : ", no screen"));
+      MemoryHost host;
+      host.stdinTerminal = false;
+      host.stdoutTerminal = false;
+      host.screenShown = shown;
+      Console console(host);
+      host.Type(c.bytes);
+      host.onWait = [later = c.later](MemoryHost& h) mutable {
+        h.Type(later);
+        later.clear();
+      };
+      std::string answer;
+      for (std::size_t i = 0; i < c.answers.size(); ++i) console.InputText("? ", answer);
+      EXPECT_EQ(host.stdoutBytes, expected);
     }
   }
 }

@@ -276,6 +276,7 @@ TEST(TtyHost, RedirectedInputIsOneKeyPerByteUntilItsEnd) {
   ASSERT_EQ(::pipe(pipeEnds), 0);
   TtyHost host(TtyHostOptions{pipeEnds[0], pty.slave(), Utf8Environment, false});
   EXPECT_FALSE(host.stdinIsTerminal());
+  EXPECT_TRUE(host.showsScreen()) << "on the terminal of standard output";
   std::deque<Key> keys;
   EXPECT_EQ(host.ReadKeys(keys, std::chrono::milliseconds(0)), InputStatus::kOk);
   EXPECT_TRUE(keys.empty());
@@ -287,6 +288,30 @@ TEST(TtyHost, RedirectedInputIsOneKeyPerByteUntilItsEnd) {
   EXPECT_EQ(keys[2], Key::Char(27));
   EXPECT_EQ(host.ReadKeys(keys, std::chrono::milliseconds(-1)), InputStatus::kEndOfInput);
   ::close(pipeEnds[0]);
+}
+
+// Read as bytes, each read goes after the bytes still held, and the end
+// leaves them as they were. With no terminal at either end the screen is
+// shown nowhere.
+TEST(TtyHost, RedirectedInputAsBytesGoesAfterWhatIsHeld) {
+  int input[2];
+  int output[2];
+  ASSERT_EQ(::pipe(input), 0);
+  ASSERT_EQ(::pipe(output), 0);
+  {
+    TtyHost host(TtyHostOptions{input[0], output[1], Utf8Environment, false});
+    EXPECT_FALSE(host.showsScreen());
+    std::vector<char> bytes{'x'};
+    EXPECT_EQ(host.ReadBytes(bytes, std::chrono::milliseconds(0)), InputStatus::kOk);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "x");
+    ASSERT_EQ(::write(input[1], "12\r\n", 4), 4);
+    EXPECT_EQ(host.ReadBytes(bytes, std::chrono::milliseconds(-1)), InputStatus::kOk);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "x12\r\n");
+    ::close(input[1]);
+    EXPECT_EQ(host.ReadBytes(bytes, std::chrono::milliseconds(-1)), InputStatus::kEndOfInput);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "x12\r\n");
+  }
+  for (const int fd : {input[0], output[0], output[1]}) ::close(fd);
 }
 
 TEST(TtyHost, RedirectedOutputGetsTheBytesAndNoScreen) {

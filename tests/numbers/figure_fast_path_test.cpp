@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "console/numbers/figure_quick.h"
 #include "console/numbers/figure_rule.h"
 #include "tests/numbers/big_integer.h"
 
@@ -158,6 +159,95 @@ TEST(FigureRuleFastPath, DigitExponents18To28GiveTheExactFigure) {
         ASSERT_EQ(*rule, FigureBits(exact)) << digits << "E" << k;
       }
     }
+  }
+}
+
+
+// d / 10^f rounded once to a figure, to nearest with ties to even, by exact
+// integer division: the quotient d * 2^s / 10^f taken to 24 bits.
+std::uint32_t OnceRoundedBits(std::uint64_t d, int f) {
+  std::uint64_t ten = 1;
+  for (int i = 0; i < f; ++i) ten *= 10;
+  int s = 24 + static_cast<int>(std::bit_width(ten)) - static_cast<int>(std::bit_width(d));
+  while (((d << s) / ten) >> 24 != 0) --s;
+  while (((d << s) / ten) >> 23 == 0) ++s;
+  const std::uint64_t quotient = (d << s) / ten;
+  const std::uint64_t twiceRemainder = 2 * ((d << s) % ten);
+  const bool up = twiceRemainder > ten || (twiceRemainder == ten && (quotient & 1) != 0);
+  // The leading bit of the quotient stands for 2^(23 - s); a carry out of
+  // 24 bits moves the sum into the next binade.
+  return (static_cast<std::uint32_t>(23 - s + 127) << 23) + static_cast<std::uint32_t>(quotient - (1u << 23)) + (up ? 1u : 0u);
+}
+
+// The short decimals' route, for every one it takes: all digits up to 2^24
+// with one, two and three decimals.
+TEST(FigureRuleFastPath, EveryShortDecimalIsItsValueRoundedOnce) {
+  for (int f = 1; f <= figure::kMaxShortDecimals; ++f) {
+    for (std::uint64_t d = 1; d <= figure::kWholeFigureLimit; ++d) {
+      const float figure = figure::ShortDecimalFigure(d, f, false);
+      if (std::bit_cast<std::uint32_t>(figure) != OnceRoundedBits(d, f)) {
+        FAIL() << d << "E-" << f << ": 0x" << std::hex << std::bit_cast<std::uint32_t>(figure) << ", not 0x"
+               << OnceRoundedBits(d, f);
+      }
+    }
+  }
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(figure::ShortDecimalFigure(318, 2, true)), std::bit_cast<std::uint32_t>(-3.18f));
+}
+
+// A plain decimal line (a sign or none, digits, one point at most, nothing
+// after) is read at once; the same line with a blank behind it goes through
+// the whole rule, as a blank after the number is the rule's to skip. The two
+// must give the same figure, bit for bit: every line of one to five digits
+// with the point at each place or nowhere, with and without a sign, and
+// random lines of six to eighteen digits.
+std::uint32_t FigureBitsOf(const std::string& line) {
+  const std::optional<float> figure = FigureRule(line);
+  EXPECT_TRUE(figure.has_value()) << line;
+  return figure ? std::bit_cast<std::uint32_t>(*figure) : 0;
+}
+
+void ExpectPlainLineReadAsTheWholeRule(const std::string& line) {
+  ASSERT_EQ(FigureBitsOf(line), FigureBitsOf(line + " ")) << '"' << line << '"';
+}
+
+void ExpectEveryPlacingOfThePoint(const std::string& digits) {
+  for (const char* sign : {"", "-", "+"}) {
+    ExpectPlainLineReadAsTheWholeRule(sign + digits);
+    for (std::size_t at = 0; at <= digits.size(); ++at) {
+      ExpectPlainLineReadAsTheWholeRule(sign + digits.substr(0, at) + "." + digits.substr(at));
+    }
+  }
+}
+
+TEST(FigureRuleFastPath, PlainDecimalLinesOfUpToFiveDigitsReadAsTheWholeRuleReadsThem) {
+  for (int length = 1; length <= 5; ++length) {
+    std::string digits(static_cast<std::size_t>(length), '0');
+    for (;;) {
+      ExpectEveryPlacingOfThePoint(digits);
+      if (::testing::Test::HasFatalFailure()) return;
+      std::size_t i = digits.size();  // the next string of digits, as an odometer turns
+      while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+      if (i == 0) break;
+      ++digits[i - 1];
+    }
+  }
+}
+
+TEST(FigureRuleFastPath, LongPlainDecimalLinesReadAsTheWholeRuleReadsThem) {
+  std::mt19937_64 random(19);
+  for (int i = 0; i < 20000; ++i) {
+    const auto length = static_cast<std::size_t>(6 + random() % 13);
+    std::string digits;
+    for (std::size_t d = 0; d < length; ++d) digits += static_cast<char>('0' + random() % 10);
+    if (random() % 4 == 0) digits[0] = '0';  // leading zeros count towards the eighteen digits
+    ExpectEveryPlacingOfThePoint(digits);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+  // Past eighteen digits, and at the whole numbers around 2^24, the whole rule
+  // decides.
+  for (const char* line : {"1234567890123456789", "0000000000000000001", "1.234567890123456789", "16777215",
+                           "16777216", "16777217", "16777218", "-16777217", "33554433"}) {
+    ExpectPlainLineReadAsTheWholeRule(line);
   }
 }
 

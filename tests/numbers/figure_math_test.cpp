@@ -34,6 +34,32 @@ TEST(FigureArithmetic, DivisionFaults) {
   EXPECT_EQ(StoreError(Running(0.0f) / 0.0f + 1.0f), error::kOverflow);
 }
 
+// 1E38 multiplied in 130 times: about 1E4940, past the largest running
+// value (about 1.19E4932), so the last product overflows.
+Running Overflowed() {
+  Running formula(1E38f);
+  for (int step = 1; step < 130; ++step) formula = formula * 1E38f;
+  return formula;
+}
+
+TEST(FigureArithmetic, TheFirstFaultIsRaisedWhateverFollows) {
+  struct Case {
+    const char* formula;
+    Running running;
+    int raised;
+  };
+  const Case cases[] = {
+      {"overflow", Overflowed(), error::kOverflow},
+      {"overflow, then division by zero", Overflowed() / 0.0f, error::kOverflow},
+      {"overflow, then 0 times infinity", Overflowed() * 0.0f, error::kOverflow},
+      {"overflow, then back down", Overflowed() / 1E38f * -1.0f + 1E38f, error::kOverflow},
+      {"division by zero, then more", Running(2.0f) / 0.0f / 0.0f * 0, error::kDivisionByZero},
+      {"0/0, then division by zero", Running(0.0f) / 0.0f / 0.0f, error::kOverflow},
+      {"none", Running(1E38f) * 1E38f / 1E38f, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StoreError(c.running), c.raised) << c.formula;
+}
+
 TEST(FigureArithmetic, StoreRaisesAtTheFormulasLine) {
   unsigned reported = 0;
   const unsigned formulaLine = std::source_location::current().line() + 2;

@@ -128,5 +128,36 @@ TEST(FormatFigure, AgreesWithExactExpansionOnRandomBitPatterns) {
   }
 }
 
+
+// Most figures a worksheet prints lie between 10^-10 and 10^8, where the
+// digits come from one 64-bit product, and many are whole numbers below
+// 10^7, which are their own text: random figures across that range, every
+// whole number up to 2^17 and a stride of them up to 10^7, each with both
+// signs, against the exact expansion.
+TEST(FormatFigure, AgreesWithExactExpansionWhereTheShortRoutesApply) {
+  const testing::ExactFigureText exact;
+  const auto check = [&exact](float figure) {
+    for (const float signed_ : {figure, -figure}) {
+      const auto bits = std::bit_cast<std::uint32_t>(signed_);
+      ASSERT_EQ(Text(signed_), exact(bits)) << "bits " << std::hex << bits;
+    }
+  };
+  const std::uint32_t low = std::bit_cast<std::uint32_t>(1E-10f);
+  const std::uint32_t high = std::bit_cast<std::uint32_t>(1E+8f);
+  std::mt19937 random(1708);
+  for (int i = 0; i < 200000; ++i) {
+    check(FromBits(low + static_cast<std::uint32_t>(random()) % (high - low)));
+    if (HasFatalFailure()) return;
+  }
+  for (std::uint32_t whole = 1; whole <= (1u << 17); ++whole) {
+    check(static_cast<float>(whole));
+    if (HasFatalFailure()) return;
+  }
+  for (std::uint32_t whole = 1u << 17; whole < 10'000'100; whole += 997) {
+    check(static_cast<float>(whole));
+    if (HasFatalFailure()) return;
+  }
+}
+
 }  // namespace
 }  // namespace kestrova::console

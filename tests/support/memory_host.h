@@ -17,6 +17,7 @@ class MemoryHost : public console::Host {
   // --- Set by the test --------------------------------------------------------
   bool stdinTerminal = true;
   bool stdoutTerminal = true;
+  bool screenShown = true;  // what showsScreen answers
   // Keys the user has typed, delivered in order by ReadKeys.
   std::deque<console::Key> typed;
   // Called when the program would block for input and nothing is typed; it may
@@ -42,6 +43,7 @@ class MemoryHost : public console::Host {
 
   bool stdinIsTerminal() const override { return stdinTerminal; }
   bool stdoutIsTerminal() const override { return stdoutTerminal; }
+  bool showsScreen() const override { return screenShown; }
   void Present(const console::Screen&) override { ++presents; }
   void WriteStdout(std::string_view bytes) override { stdoutBytes.append(bytes); }
   void Bell() override { ++bells; }

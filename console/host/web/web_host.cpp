@@ -42,7 +42,7 @@ struct WebHost::State {
     transcript.clear();
   }
   InputStatus ReadWidget(std::deque<Key>& keys, std::chrono::milliseconds timeout);
-  InputStatus ReadAnswers(std::deque<Key>& keys);
+  InputStatus ReadAnswers(std::vector<char>& bytes);
 
   WebHostOptions options;
   Renderer renderer{kWidgetTraits};
@@ -80,11 +80,11 @@ InputStatus WebHost::State::ReadWidget(std::deque<Key>& keys, std::chrono::milli
   }
 }
 
-// The whole file at the first read, one key per byte, then its end.
-InputStatus WebHost::State::ReadAnswers(std::deque<Key>& keys) {
+// The whole file at the first read, then its end.
+InputStatus WebHost::State::ReadAnswers(std::vector<char>& bytes) {
   if (answersTaken) return InputStatus::kEndOfInput;
   answersTaken = true;
-  for (const char byte : options.answers) keys.push_back(Key::Char(static_cast<std::uint8_t>(byte)));
+  bytes.insert(bytes.end(), options.answers.begin(), options.answers.end());
   return InputStatus::kOk;
 }
 
@@ -93,6 +93,7 @@ WebHost::~WebHost() { state_->FlushTranscript(); }
 
 bool WebHost::stdinIsTerminal() const { return !state_->options.answersFromFile; }
 bool WebHost::stdoutIsTerminal() const { return !state_->options.answersFromFile; }
+bool WebHost::showsScreen() const { return !state_->options.answersFromFile; }
 
 // A run from an answer file keeps the screen in memory, as a redirected run
 // without a terminal does.
@@ -120,8 +121,18 @@ void WebHost::Bell() { state_->bell = true; }
 
 InputStatus WebHost::ReadKeys(std::deque<Key>& keys, std::chrono::milliseconds timeout) {
   State& state = *state_;
-  if (state.options.answersFromFile) return state.ReadAnswers(keys);
-  return state.ReadWidget(keys, timeout);
+  if (!state.options.answersFromFile) return state.ReadWidget(keys, timeout);
+  // One key per byte of the answers.
+  std::vector<char> bytes;
+  const InputStatus status = state.ReadAnswers(bytes);
+  for (const char byte : bytes) keys.push_back(Key::Char(static_cast<std::uint8_t>(byte)));
+  return status;
+}
+
+InputStatus WebHost::ReadBytes(std::vector<char>& bytes, std::chrono::milliseconds timeout) {
+  State& state = *state_;
+  if (!state.options.answersFromFile) return Host::ReadBytes(bytes, timeout);
+  return state.ReadAnswers(bytes);
 }
 
 void WebHost::DiscardTypeahead() {

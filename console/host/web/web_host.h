@@ -31,6 +31,8 @@ class WebHost final : public Host {
   void WriteStdout(std::string_view bytes) override;
   void Bell() override;
   InputStatus ReadKeys(std::deque<Key>& keys, std::chrono::milliseconds timeout) override;
+  InputStatus ReadBytes(std::vector<char>& bytes, std::chrono::milliseconds timeout) override;
+  bool showsScreen() const override;
   void DiscardTypeahead() override;
   void Sleep(std::chrono::milliseconds duration) override;
   void Restore(const Screen& screen) override;
