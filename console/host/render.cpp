@@ -123,7 +123,7 @@ const Cell& Renderer::ShownAt(int row, int column) const noexcept {
   return shown_[static_cast<std::size_t>((row - 1) * kColumns + (column - 1))];
 }
 
-bool Renderer::Same(int row, int column, const Screen& screen) const noexcept {
+[[gnu::always_inline]] inline bool Renderer::Same(int row, int column, const Screen& screen) const noexcept {
   const auto index = static_cast<std::size_t>(row - 1);
   if (column < changedFirst_[index] || column > changedLast_[index]) return true;
   return rowKnown_[index] && ShownAt(row, column) == Look(Model(screen, row, column));
