@@ -390,7 +390,9 @@ int main(int argc, char** argv) {
     if (name == "--echo-runs") echoRuns = std::max(1, std::atoi(argv[i + 1]));
     if (name == "--parts") parts = argv[i + 1];
   }
-  const auto wanted = [parts](std::string_view letters) { return parts.find_first_of(letters) != std::string_view::npos; };
+  const auto wanted = [parts](std::string_view letters) {
+    return parts.find_first_of(letters) != std::string_view::npos;
+  };
   std::vector<double> program, reference;
   long referencePeak = 0;
   for (int i = 0; i < rounds; ++i) {

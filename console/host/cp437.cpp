@@ -106,6 +106,8 @@ const std::array<char, 256> kCp437ToAscii = kAscii;
 
 Glyph EncodeUtf8(char32_t code) noexcept { return Encode(code); }
 
-[[gnu::hot]] Glyph Cp437Glyph(std::uint8_t code, bool utf8) noexcept { return utf8 ? kUtf8Glyphs[code] : kAsciiGlyphs[code]; }
+[[gnu::hot]] Glyph Cp437Glyph(std::uint8_t code, bool utf8) noexcept {
+  return utf8 ? kUtf8Glyphs[code] : kAsciiGlyphs[code];
+}
 
 }  // namespace kestrova::console::host

@@ -197,7 +197,9 @@ int LastDifference(const Cell* a, const Cell* b) noexcept {
   changedFirst_.fill(1);
   changedLast_.fill(kColumns);
   changedRowCount_ = static_cast<std::size_t>(visibleRows());
-  for (std::size_t index = 0; index < changedRows_.size(); ++index) changedRows_[index] = static_cast<std::uint8_t>(index);
+  for (std::size_t index = 0; index < changedRows_.size(); ++index) {
+    changedRows_[index] = static_cast<std::uint8_t>(index);
+  }
 }
 
 [[gnu::hot]] void Renderer::NoteDrawnRows(const Screen& screen) noexcept {

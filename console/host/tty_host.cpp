@@ -25,6 +25,10 @@
 //   ESC[nA ESC[nB ESC[nC ESC[nD  cursor up, down, right, left (n left out when 1)
 //   CR, LF, BS, BEL       LF only within the scroll region, and to scroll it
 //   text                  code page 437 as UTF-8 (or ASCII look-alikes); never a control byte
+//
+// The functions a typed key runs through, from the read to the write of its
+// echo, are marked [[gnu::hot]]: the linker puts them side by side, so that
+// a key woken from sleep touches a few pages of code rather than many.
 #include "console/host/tty_host.h"
 
 #include <fcntl.h>
@@ -264,8 +268,8 @@ Ready TtyHost::State::Wait(int millis) {
   return Ready::kInput;
 }
 
-[[gnu::hot]] void TtyHost::State::TakeTyped(ssize_t count, const char* bytes, std::size_t size, std::deque<Key>& keys,
-                               bool& readOn) {
+[[gnu::hot]] void TtyHost::State::TakeTyped(ssize_t count, const char* bytes, std::size_t size,
+                                            std::deque<Key>& keys, bool& readOn) {
   readOn = false;
   if (count > 0) {
     decoder->Feed({bytes, static_cast<std::size_t>(count)}, keys);
