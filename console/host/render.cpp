@@ -35,6 +35,7 @@ constexpr int kEchMin = 10;
 // A change of this many cells or more is also tried as a clear of the whole
 // screen followed by what is not blank, and the shorter is sent.
 constexpr int kClearTrialMin = 40;
+constexpr std::string_view kClearAllBytes = "\x1b[2J";
 
 constexpr bool IsPlainPair(std::uint8_t attr) noexcept { return (attr & 0x7F) == kPlainAttr; }
 
@@ -430,7 +431,7 @@ Cell Renderer::ClearingCell(const Screen& screen) const noexcept {
 // ED 2: the whole screen, whatever the scroll region; the cursor stays.
 void Renderer::ClearAll(Cell cell, std::string& out) {
   AppendSgr(PenFor(cell.attr), true, out);
-  out += "\x1b[2J";
+  out += kClearAllBytes;
   shown_.fill(Look(cell));
   rowKnown_.fill(true);
   rowDrawn_.fill(false);
@@ -657,17 +658,33 @@ bool Renderer::BlankBelow(int row) const noexcept {
     return;
   }
   Renderer cleared = *this;
+  std::string direct;
+  DrawCells(screen, direct);
+  // After a clear every cell that shows a character is written again, a
+  // byte or more apiece: when that alone is no shorter, the clear is not tried.
+  if (direct.size() <= kClearAllBytes.size() + CharacterCells(screen)) {
+    out += direct;
+    return;
+  }
   std::string viaClear;
   cleared.ClearAll(cleared.ClearingCell(screen), viaClear);
   cleared.DrawCells(screen, viaClear);
-  std::string direct;
-  DrawCells(screen, direct);
   if (viaClear.size() < direct.size()) {
     *this = std::move(cleared);
     out += viaClear;
   } else {
     out += direct;
   }
+}
+
+// Cells of the window that show a character rather than a blank.
+std::size_t Renderer::CharacterCells(const Screen& screen) const noexcept {
+  std::size_t cells = 0;
+  for (int row = 1; row <= visibleRows(); ++row) {
+    const Cell* const model = &Model(screen, row, 1);
+    for (std::size_t column = 0; column < kColumns; ++column) cells += IsBlankCode(model[column].ch) ? 0U : 1U;
+  }
+  return cells;
 }
 
 void Renderer::AppendCursorShape(CursorShape shape, std::string& out) const {

@@ -102,6 +102,7 @@ class Renderer {
   void DrawCells(const Screen& screen, std::string& out);
   int ChangedCells(const Screen& screen, int row, int column, int lastRow) const noexcept;
   int ChangedCellsInWindow(const Screen& screen) const noexcept;
+  std::size_t CharacterCells(const Screen& screen) const noexcept;
   void UpdateTails(const Screen& screen) noexcept;
   bool BlankBelow(int row) const noexcept;
   int BlankRun(const Screen& screen, int row, int column) const noexcept;

@@ -470,6 +470,34 @@ TEST(RendererColours, OneColourChangeForTextInOneColour) {
   }
 }
 
+// A change all over the screen that leaves little on it is drawn after a
+// clear of the whole screen: here one character on each of 23 rows, which
+// costs a move and the character after the clear, against a move, the
+// character and an erase of the rest of the row one by one.
+TEST(RendererClear, AChangeThatLeavesLittleIsDrawnAfterAClear) {
+  Screen screen;
+  Renderer renderer{TerminalTraits{}};
+  VtermDisplay display(25, 80);
+  constexpr int kTextRows = 23;
+  for (int row = 1; row <= kTextRows; ++row) {
+    screen.Locate(row, 1);
+    screen.WriteText(std::string(79, 'A'));
+  }
+  std::string bytes;
+  renderer.Update(screen, bytes);
+  display.Feed(bytes);
+  screen.ClearScreen();
+  for (int row = 1; row <= kTextRows; ++row) {
+    screen.Locate(row, 1);
+    screen.WriteText("C");
+  }
+  bytes.clear();
+  renderer.Update(screen, bytes);
+  display.Feed(bytes);
+  EXPECT_NE(bytes.find("\x1b[2J"), std::string::npos) << bytes;
+  EXPECT_TRUE(Shows(display, screen, TerminalTraits{}, kRows));
+}
+
 TEST_F(LeanUpdates, ClearInDefaultColoursErases) {
   screen.Locate(12, 30);
   screen.WriteText("some text");
