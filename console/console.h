@@ -120,6 +120,8 @@ class Console {
   Host& host() noexcept { return host_; }
   bool stdinRedirected() const noexcept { return stdinRedirected_; }
   bool stdoutRedirected() const noexcept { return stdoutRedirected_; }
+  // Whether the host shows the screen anywhere (Host::showsScreen, asked once).
+  bool screenShown() const noexcept { return screenShown_; }
   const ModuleId& module() const noexcept { return module_; }
 
   // Text for the user outside the screen operations (reports, "*Break*", the

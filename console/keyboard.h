@@ -21,7 +21,7 @@ namespace kestrova::console {
 class Keyboard {
  public:
   Keyboard(Host& host, const Screen& screen)
-      : host_(host), screen_(screen), redirected_(!host.stdinIsTerminal()), screenShown_(host.showsScreen()) {}
+      : host_(host), screen_(screen), redirected_(!host.stdinIsTerminal()) {}
 
   // True when a key is waiting; takes in whatever input is ready, without waiting.
   bool KeyWaiting() { return !Empty() || FetchWaiting(); }
@@ -79,10 +79,6 @@ class Keyboard {
     return std::string_view(from, static_cast<std::size_t>(end - from));
   }
 
-  // Whether the host shows the screen anywhere (see Host::showsScreen),
-  // asked once: line entry asks it for every answer.
-  bool screenShown() const noexcept { return screenShown_; }
-
   // Where line entry keeps a line it built key by key, so that the lines it
   // hands back are all held here: those taken whole stay in the buffer.
   std::string& editedLine() noexcept { return editedLine_; }
@@ -121,7 +117,6 @@ class Keyboard {
   Host& host_;
   const Screen& screen_;
   const bool redirected_;  // standard input is not the terminal
-  const bool screenShown_;
   // The waiting keys are, from next_ on, keys_ from the terminal or bytes_
   // of redirected input (the other stays empty). Keys are fetched only when
   // none wait, so the array starts over at each fetch.

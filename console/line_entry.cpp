@@ -399,7 +399,7 @@ std::string_view EditLine(Console& console, std::source_location where) {
   // finished, its cursor at the end; it is echoed on a screen only where the
   // screen is shown, and taken where it lies.
   if (const std::optional<std::string_view> whole = keyboard.TakeLine(kTypedChars, kMaxLineLength)) {
-    if (keyboard.screenShown()) EchoWholeLine(console, *whole);
+    if (console.screenShown()) EchoWholeLine(console, *whole);
     if (console.stdoutRedirected()) console.WriteRedirectedInRow(*whole);
     return *whole;
   }
