@@ -12,7 +12,9 @@
 #include "console/errors.h"
 #include "console/host.h"
 #include "console/keyboard.h"
+#include "console/redirected_reader.h"
 #include "console/screen.h"
+#include "console/transcript.h"
 
 namespace kestrova::console {
 
@@ -58,23 +60,18 @@ class Console {
   void FitText(int length);
   void WriteText(std::string_view text);
   void NewLine();
+  // Inline, where the worksheet calls it: batch runs print most of their
+  // lines so.
   void PrintText(std::string_view text) {
-    if (!stdoutRedirected_) {
+    ++activity_;
+    if (stdoutRedirected_) {
+      transcript_.Print(text);
+    } else {
       PrintTextOnScreen(text);
-      return;
     }
-    // Here, where the worksheet calls it, as batch runs print most of their
-    // lines. The line end puts the column back to 1 whatever the text holds,
-    // so there is nothing in it to count.
-    FitRedirected(static_cast<int>(text.size()));
-    activity_ += 2;
-    WriteStdoutLine(text);
-    outputColumn_ = 1;
   }
   // The lines of `block`, each ended by CR LF (the last one too), printed
-  // one after another as by PrintText. Redirected, a block prepared once
-  // goes out in one piece: every line after the first begins in column 1,
-  // where the fit rule never starts a new row, so only the first is fitted.
+  // one after another as by PrintText.
   void PrintLines(std::string_view block);
   void Beep();
 
@@ -124,18 +121,22 @@ class Console {
   bool screenShown() const noexcept { return screenShown_; }
   const ModuleId& module() const noexcept { return module_; }
 
+  // The plain reader of redirected standard input (used only when it is
+  // redirected).
+  RedirectedReader& redirectedReader() noexcept { return reader_; }
+  // The 1-based number of the input line that the last answer taken from
+  // redirected standard input lay on (LF, CR and CR LF each end a line); 0
+  // before the first. For reports that name the line of a refused answer.
+  int inputLineNumber() const noexcept { return reader_.inputLine(); }
+
   // Text for the user outside the screen operations (reports, "*Break*", the
   // end pause): teletype output on the screen, or bytes on redirected output.
   void WriteTerminalText(std::string_view text);
 
-  // Writes bytes to redirected standard output, keeping the column count that
-  // the fit rule uses there.
-  void WriteRedirected(std::string_view text);
-  // The same for bytes known to hold no CR or LF (an answer, say): the
-  // column moves on by their count, with nothing to look for.
-  void WriteRedirectedInRow(std::string_view text) {
-    WriteStdout(text);
-    outputColumn_ += static_cast<int>(text.size());
+  // A finished answer behind its prompt, on redirected output only (the
+  // screen shows it as it was typed).
+  void EchoAnswer(std::string_view line) {
+    if (stdoutRedirected_) transcript_.WriteInRow(line);
   }
 
  private:
@@ -143,30 +144,9 @@ class Console {
   [[noreturn]] void Terminate(Ending ending, int errorNumber = 0);
   void EndPause();
   void PrintTextOnScreen(std::string_view text);
-  // The fit rule on redirected output, by its column.
-  void FitRedirected(int length) {
-    const int room = kColumns - (outputColumn_ - 1);
-    if (length > room && outputColumn_ != 1) NewLine();
-  }
-  // The column after redirected text that holds a CR or LF: apart, so that
-  // the common case stays small.
-  [[gnu::noinline]] void CountColumnsAfterLineEnd(std::string_view text);
-  // Bytes for redirected standard output, without a call when they fit.
-  void WriteStdout(std::string_view bytes) {
-    if (!stdoutSink_.Append(bytes)) host_.WriteStdout(bytes);
-  }
-  // The same for a line and its CR LF, in one piece when they fit.
-  void WriteStdoutLine(std::string_view line) {
-    if (stdoutSink_.AppendLine(line)) return;
-    host_.WriteStdout(line);
-    host_.WriteStdout("\r\n");
-  }
 
   Host& host_;
   Screen screen_;
-  // Redirected standard output goes straight into the host's buffer when it
-  // offers room, so no byte written waits anywhere a signal would lose it.
-  OutputSink stdoutSink_;
   Keyboard keyboard_;
   const bool stdinRedirected_;
   const bool stdoutRedirected_;
@@ -174,7 +154,10 @@ class Console {
   // sees the cells, and only the cursor, which the fit rule and line entry
   // follow, has to be kept right.
   const bool screenShown_;
-  int outputColumn_ = 1;  // column of redirected standard output, for the fit rule
+  // Where output goes instead of the screen, and input comes from instead
+  // of the keyboard, when they are redirected: chosen once, by the flags.
+  Transcript transcript_;
+  RedirectedReader reader_;
   int emptyPolls_ = 0;    // PollKey calls in a row that found no key, with nothing between them
   // Counts the screen and output operations, so that PollKey sees whether
   // anything happened since the poll before.

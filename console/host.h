@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <deque>
 #include <string_view>
 #include <vector>
@@ -26,88 +25,20 @@ enum class InputStatus {
 };
 
 // Room for redirected standard output inside the host's own buffer, the one
-// the host writes out on every ending, signal handlers included. A piece
-// appended here is handed over as by WriteStdout, without a call: it is copied
-// in and then published by moving the end on with a release store, so a
-// handler sees it whole or not at all. Only the program's thread appends and
-// flushes; the host resets the end when it has written the buffer out.
-class OutputSink {
- public:
-  OutputSink() = default;  // no room: every piece goes through WriteStdout
-  OutputSink(char* bytes, std::size_t capacity, std::atomic<std::size_t>& end) noexcept
-      : bytes_(bytes), capacity_(capacity), end_(&end) {}
+// the host writes out on every ending, signal handlers included: `capacity`
+// bytes at `bytes`, the first `*end` of them taken. The console's transcript
+// copies a piece in behind them and then publishes it by moving the end on
+// with a release store, so a handler sees it whole or not at all. Only the
+// program's thread appends; the host resets the end when it has written the
+// buffer out. A sink without an end offers no room.
+struct OutputSink {
+  OutputSink() = default;
+  OutputSink(char* room, std::size_t size, std::atomic<std::size_t>& taken) noexcept
+      : bytes(room), capacity(size), end(&taken) {}
 
-  // Appends all of `bytes` and returns true, or nothing and returns false
-  // when they do not fit (the caller then hands them to WriteStdout, which
-  // makes room). An empty piece is refused as well: its size less one wraps
-  // round to the largest, so memcpy never sees a view that may be null.
-  bool Append(std::string_view bytes) noexcept {
-    // Held in locals: a store through the buffer could otherwise make the
-    // compiler read the members again.
-    std::atomic<std::size_t>& published = *end_;
-    char* const buffer = bytes_;
-    const std::size_t end = published.load(std::memory_order_relaxed);
-    if (bytes.size() - 1 >= capacity_ - end) return false;
-    CopyBytes(buffer + end, bytes.data(), bytes.size());
-    published.store(end + bytes.size(), std::memory_order_release);
-    return true;
-  }
-
-  // The same for `line` and a CR LF after it, in one piece: both, or
-  // nothing and false.
-  bool AppendLine(std::string_view line) noexcept {
-    std::atomic<std::size_t>& published = *end_;
-    char* const buffer = bytes_;
-    const std::size_t end = published.load(std::memory_order_relaxed);
-    if (line.size() + 2 > capacity_ - end) return false;
-    CopyBytes(buffer + end, line.data(), line.size());
-    buffer[end + line.size()] = '\r';
-    buffer[end + line.size() + 1] = '\n';
-    published.store(end + line.size() + 2, std::memory_order_release);
-    return true;
-  }
-
- private:
-  // Most pieces are short (a figure, an answer, a prompt, a line end, a row
-  // of blanks): those are copied in a few overlapping words each, without a
-  // call.
-  static void CopyBytes(char* to, const char* from, std::size_t size) noexcept {
-    if (size > 16 && size <= 128) {
-      for (std::size_t at = 0; at + 16 < size; at += 16) CopyWord<Bytes16>(to + at, from + at);
-      CopyWord<Bytes16>(to + size - 16, from + size - 16);
-    } else if (size >= 8 && size <= 16) {
-      CopyWord<std::uint64_t>(to, from);
-      CopyWord<std::uint64_t>(to + size - 8, from + size - 8);
-    } else if (size >= 4 && size < 8) {
-      CopyWord<std::uint32_t>(to, from);
-      CopyWord<std::uint32_t>(to + size - 4, from + size - 4);
-    } else if (size >= 2 && size < 4) {
-      CopyWord<std::uint16_t>(to, from);
-      CopyWord<std::uint16_t>(to + size - 2, from + size - 2);
-    } else if (size < 2) {
-      if (size == 1) *to = *from;
-    } else {
-      std::memcpy(to, from, size);
-    }
-  }
-  struct Bytes16 {
-    std::uint64_t words[2];
-  };
-  template <class Word>
-  static void CopyWord(char* to, const char* from) noexcept {
-    Word word;
-    std::memcpy(&word, from, sizeof word);
-    std::memcpy(to, &word, sizeof word);
-  }
-
-  // No room is a buffer of size zero, so Append needs no test for it; it
-  // refuses every piece, and these are never written.
-  static inline char noBytes_[1]{};
-  static inline std::atomic<std::size_t> noEnd_{0};
-
-  char* bytes_ = noBytes_;
-  std::size_t capacity_ = 0;
-  std::atomic<std::size_t>* end_ = &noEnd_;
+  char* bytes = nullptr;
+  std::size_t capacity = 0;
+  std::atomic<std::size_t>* end = nullptr;
 };
 
 class Host {

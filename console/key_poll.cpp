@@ -71,9 +71,9 @@ std::optional<KeyText> TakeReported(Keyboard& keyboard) {
 KeyText Console::PollKey() {
   if (stdinRedirected_) {
     // One byte per poll, waited for; the end of the input ends the program.
-    const std::optional<Key> key = keyboard_.WaitKey();
-    if (!key) EndProgram();
-    return KeyText{1, {static_cast<char>(key->code), 0}};
+    const std::optional<std::uint8_t> byte = reader_.TakeByte();
+    if (!byte) EndProgram();
+    return KeyText{1, {static_cast<char>(*byte), 0}};
   }
   if (activity_ != activityAtLastPoll_) emptyPolls_ = 0;
   std::optional<KeyText> text = TakeReported(keyboard_);

@@ -149,16 +149,6 @@ constexpr const KeyRow& FindRow(Key key) noexcept {
   return i == kNoRowIndex ? kNoRow : kKeyTable[i];
 }
 
-// The character codes that are typed: what a line of redirected input is
-// checked against, one look-up per character.
-constexpr std::array<bool, 256> kTypedChars = [] {
-  std::array<bool, 256> typed{};
-  for (std::size_t code = 0; code < typed.size(); ++code) {
-    typed[code] = FindRow(Key::Char(static_cast<std::uint8_t>(code))).action == kType;
-  }
-  return typed;
-}();
-
 static_assert(FindRow(Key::Char(253)).action == kNothing);
 static_assert(FindRow(Key::Char(0)).action == kNothing);
 static_assert(FindRow(Key::Char(254)).action == kType);
@@ -170,17 +160,18 @@ constexpr bool IsWordChar(char c) noexcept {
 
 constexpr std::array<char, 8> kBlanks{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
-// The cursor to the end of the line and, on redirected output, the answer
-// after its prompt (typed characters never include CR or LF).
-void Finish(Console& console, LineEditor& editor) {
-  editor.PutRun();
-  editor.PassToEnd();
-  if (console.stdoutRedirected()) console.WriteRedirectedInRow(editor.line());
-}
-
 }  // namespace
 
-LineEditor::LineEditor(Console& console) noexcept : console_(console), screen_(console.screen()) {
+extern constexpr std::array<bool, 256> kTypedCharacters = [] {
+  std::array<bool, 256> typed{};
+  for (std::size_t code = 0; code < typed.size(); ++code) {
+    typed[code] = FindRow(Key::Char(static_cast<std::uint8_t>(code))).action == kType;
+  }
+  return typed;
+}();
+
+LineEditor::LineEditor(Console& console, std::size_t runLimit) noexcept
+    : console_(console), screen_(console.screen()), runLimit_(std::clamp<std::size_t>(runLimit, 1, kMaxTypedRun)) {
   KeepOffColumn81();
 }
 
@@ -214,13 +205,11 @@ LineEditor::Outcome LineEditor::Feed(Key key) {
 
 void LineEditor::TakeTypedAhead(Keyboard& keyboard) {
   const auto typed = [](Key key) { return FindRow(key).action == kType; };
-  runLength_ += keyboard.TakeCharsWhile(typed, run_.data() + runLength_, kMaxTypedRun - runLength_);
-  if (runLength_ == kMaxTypedRun) PutRun();
+  runLength_ += keyboard.TakeCharsWhile(typed, run_.data() + runLength_, runLimit_ - runLength_);
+  if (runLength_ == runLimit_) PutRun();
 }
 
-void LineEditor::PutWholeLine(std::string_view typed) noexcept {
-  // As the keys' runs would: written from the start, kept off column 81,
-  // and the cursor shown in the overwrite shape before each key.
+void LineEditor::PutTyped(std::string_view typed) noexcept {
   length_ = typed.copy(text_.data(), kMaxLineLength);
   Write(0, length_);
   index_ = length_;
@@ -229,9 +218,15 @@ void LineEditor::PutWholeLine(std::string_view typed) noexcept {
   screen_.HideCursor();
 }
 
+void LineEditor::Finish() {
+  PutRun();
+  PassToEnd();
+  console_.EchoAnswer(line());
+}
+
 LineEditor::Outcome LineEditor::Type(char ch) {
   run_[runLength_++] = ch;
-  if (runLength_ == kMaxTypedRun) PutRun();
+  if (runLength_ == runLimit_) PutRun();
   return Outcome::kGoOn;
 }
 
@@ -351,59 +346,41 @@ void LineEditor::KeepOffColumn81() noexcept {
 
 namespace {
 
-// The editor fed key by key, as keys come. Apart from EditLine, as is the
-// echo of a whole line below, so that a line taken whole from redirected
-// input sets up no editor and no frame to hold one.
-[[gnu::noinline]] std::string_view EditKeyByKey(Console& console, std::source_location where) {
+// The editor fed typed keys, gathering typed characters while more keys
+// wait (type-ahead): those that arrived with the last one (a paste, say) go
+// in as one run.
+std::string_view EditTypedLine(Console& console, std::source_location where) {
   LineEditor editor(console);
   Keyboard& keyboard = console.keyboard();
   Screen& screen = console.screen();
   for (;;) {
-    // Type-ahead: typed characters gather while more keys wait, those that
-    // arrived with the last one (a paste, say) in one run.
     if (!keyboard.KeyInHand()) editor.PutRun();
     screen.ShowCursor(editor.cursorShape());
     const std::optional<Key> key = keyboard.WaitKey();
     screen.HideCursor();
     if (!key) {
-      Finish(console, editor);
+      editor.Finish();
       RaiseError(error::kInputPastEndOfFile, where);
     }
-    // A file of answers ends its lines in LF, as POSIX text files do, or in
-    // CR LF, which the keyboard already gives as the CR alone.
-    const Key typed = console.stdinRedirected() && key->IsChar('\n') ? Key::Char('\r') : *key;
-    switch (editor.Feed(typed)) {
+    switch (editor.Feed(*key)) {
       case LineEditor::Outcome::kGoOn:
         editor.TakeTypedAhead(keyboard);
         break;
       case LineEditor::Outcome::kDone:
-        Finish(console, editor);
+        editor.Finish();
         return keyboard.editedLine().assign(editor.line());
       case LineEditor::Outcome::kBreak:
-        Finish(console, editor);
+        editor.Finish();
         console.EndOnBreak();
     }
   }
 }
 
-[[gnu::noinline]] void EchoWholeLine(Console& console, std::string_view line) noexcept {
-  LineEditor(console).PutWholeLine(line);
-}
-
 }  // namespace
 
 std::string_view EditLine(Console& console, std::source_location where) {
-  Keyboard& keyboard = console.keyboard();
-  // Redirected input: a whole line of typed characters and its end, already
-  // read, does what feeding its keys one by one would do. The line ends
-  // finished, its cursor at the end; it is echoed on a screen only where the
-  // screen is shown, and taken where it lies.
-  if (const std::optional<std::string_view> whole = keyboard.TakeLine(kTypedChars, kMaxLineLength)) {
-    if (console.screenShown()) EchoWholeLine(console, *whole);
-    if (console.stdoutRedirected()) console.WriteRedirectedInRow(*whole);
-    return *whole;
-  }
-  return EditKeyByKey(console, where);
+  if (console.stdinRedirected()) return console.redirectedReader().ReadLine(console, where);
+  return EditTypedLine(console, where);
 }
 
 std::optional<std::string> TextRule(std::string_view line) {

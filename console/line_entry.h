@@ -22,6 +22,10 @@ namespace kestrova::console {
 inline constexpr std::size_t kMaxLineLength = 255;
 inline constexpr std::size_t kMaxTypedRun = 16;
 
+// The character codes that the key table types (those a line of redirected
+// input is checked against, one look-up per character).
+extern const std::array<bool, 256> kTypedCharacters;
+
 // The editor of one line, fed one key at a time. It keeps no row or column:
 // the text starts in the cell where the cursor stood when the editor was made,
 // and the editor moves the console's cursor by writing characters and by
@@ -31,8 +35,9 @@ class LineEditor {
   enum class Outcome { kGoOn, kDone, kBreak };
 
   // Starts at the cursor; a cursor past the end of a row moves to column 1 of
-  // the next row first.
-  explicit LineEditor(Console& console) noexcept;
+  // the next row first. Typed characters gather in runs of up to `runLimit`
+  // (1: each goes in by itself).
+  explicit LineEditor(Console& console, std::size_t runLimit = kMaxTypedRun) noexcept;
 
   // Handles one key. Typed characters only join the typed run; every other key
   // puts the run into the line before it acts.
@@ -45,13 +50,19 @@ class LineEditor {
   // once, as feeding them one by one would add them.
   void TakeTypedAhead(Keyboard& keyboard);
 
-  // A whole line of typed characters, taken at once from redirected input,
-  // put in as feeding its keys would put it (the line is empty still, and
-  // `typed` at most kMaxLineLength long, so no block of it is refused).
-  void PutWholeLine(std::string_view typed) noexcept;
+  // Typed characters, at most kMaxLineLength, into a line still empty, as
+  // feeding their keys one by one leaves it in overwrite mode: written from
+  // the start, the cursor at the end, and the cursor last shown in the
+  // overwrite shape.
+  void PutTyped(std::string_view typed) noexcept;
 
   // Moves the cursor to the end of the line on the screen.
   void PassToEnd() noexcept { MoveTo(length_); }
+
+  // Ends the entry, on Enter, a break or the end of the input: the run put
+  // in, the cursor to the end of the line, and the answer echoed behind its
+  // prompt on redirected output.
+  void Finish();
 
   std::string_view line() const noexcept { return {text_.data(), length_}; }
   std::size_t index() const noexcept { return index_; }
@@ -86,13 +97,15 @@ class LineEditor {
   bool insert_ = false;
   std::array<char, kMaxTypedRun> run_;
   std::size_t runLength_ = 0;
+  std::size_t runLimit_;
 };
 
-// Reads one line from the keyboard (or redirected standard input) with the
-// editor. Ctrl-C and Ctrl-Break end the program through EndOnBreak; the end of
-// redirected input raises "Input past end of file" at `where`. The line is
-// held by the keyboard (see Keyboard::TakeLine and editedLine): the view
-// lasts until the keyboard is next read or the next line is entered.
+// Reads one line with the editor: typed on the keyboard, or from redirected
+// standard input by the plain reader (console/redirected_reader.h), chosen
+// when the console starts. Ctrl-C and Ctrl-Break end the program through
+// EndOnBreak; the end of redirected input raises "Input past end of file" at
+// `where`. The view lasts until the input is next read or the next line is
+// entered.
 std::string_view EditLine(Console& console, std::source_location where = std::source_location::current());
 
 // The converter of InputText: one answer, bare or in double quotes.

@@ -50,7 +50,9 @@ int Console::Run(const std::function<void(Console&)>& body) {
 void Console::EndProgram() { Terminate(Ending::kNormal); }
 
 void Console::EndOnBreak() {
-  keyboard_.DiscardAll();
+  // Bytes read ahead from redirected standard input were never typed ahead
+  // by anyone; they stay.
+  if (!stdinRedirected_) keyboard_.DiscardAll();
   WriteTerminalText(RuleOf(Ending::kBreak).message);
   Terminate(Ending::kBreak);
 }

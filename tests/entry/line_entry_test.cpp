@@ -286,8 +286,8 @@ TEST(EditLine, RedirectedInputOneKeyPerByte) {
       {"the next line arrives after a CR LF", "a\r\n", {"a", "b"}, "b\r"},
       {"a control character typed by its glyph", "a\x01" "b\r\n", {"a\x01" "b"}},
       {"the longest line", std::string(255, 'x') + "\r\nok\n", {std::string(255, 'x'), "ok"}},
-      // Fifteen runs of 16 fit; the sixteenth would make 256 and is refused whole.
-      {"one character too many", std::string(256, 'x') + "\r\nok\r\n", {std::string(240, 'x'), "ok"}},
+      // Each byte is a key of its own: the 256th is refused by itself.
+      {"one character too many", std::string(256, 'x') + "\r\nok\r\n", {std::string(255, 'x'), "ok"}},
   };
   for (const RedirectedCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -319,8 +319,8 @@ TEST(EditLine, RedirectedTranscriptIsTheSameWhetherTheScreenIsShownOrNot) {
       {"a control character typed by its glyph", "a\x01" "b\r\n", {"a\x01" "b"}},
       {"a control key that edits", "ab\x02x\r", {"xb"}},
       {"the longest line", std::string(255, 'x') + "\r\n", {std::string(255, 'x')}},
-      // The sixteenth run of 16 would make 256: refused whole, with the bell.
-      {"one character too many", std::string(256, 'x') + "\n", {"\a" + std::string(240, 'x')}},
+      // The 256th character is refused by itself, with the bell.
+      {"one character too many", std::string(256, 'x') + "\n", {"\a" + std::string(255, 'x')}},
   };
   for (const RedirectedCase& c : cases) {
     std::string expected;

@@ -21,36 +21,47 @@ std::string Piece(std::size_t size, char first) {
   return piece;
 }
 
-TEST(OutputSink, EveryPieceAndLineArrivesWholeAndInOrder) {
+// Redirected output whose host offers room in a buffer of the test's.
+struct RoomHost : MemoryHost {
+  explicit RoomHost(std::size_t size) : buffer(size + 64, '#'), capacity(size) { stdoutTerminal = false; }
+  OutputSink StdoutSink() override { return {buffer.data(), capacity, end}; }
+  std::string Taken() const { return std::string(buffer.data(), end.load()); }
+  std::vector<char> buffer;
+  std::size_t capacity;
+  std::atomic<std::size_t> end{0};
+};
+
+TEST(Transcript, EveryPieceAndLineArrivesWholeAndInOrder) {
   // Every size from empty to well past the short copies, each between two
   // others, so that a copy that writes short, long or out of place shows.
-  std::vector<char> buffer(8192, '#');
-  std::atomic<std::size_t> end{0};
-  OutputSink sink(buffer.data(), buffer.size(), end);
+  RoomHost host(8192);
   for (std::size_t size = 0; size <= 200; ++size) {
-    end = 0;
+    host.end = 0;
+    Transcript transcript(host);
     const std::string before = Piece(7, 'a');
     const std::string piece = Piece(size, '0');
     const std::string after = Piece(3, 'A');
-    ASSERT_TRUE(sink.Append(before));
-    EXPECT_EQ(sink.Append(piece), size != 0) << size;  // an empty piece is refused
-    ASSERT_TRUE(sink.AppendLine(piece));
-    ASSERT_TRUE(sink.Append(after));
-    const std::string expected = before + piece + piece + "\r\n" + after;
-    ASSERT_EQ(std::string(buffer.data(), end.load()), expected) << size;
-    EXPECT_EQ(buffer[end.load()], '#') << size;
+    transcript.WriteInRow(before);
+    transcript.WriteInRow(piece);
+    transcript.NewLine();
+    transcript.Print(piece);
+    transcript.WriteInRow(after);
+    const std::string expected = before + piece + "\r\n" + piece + "\r\n" + after;
+    ASSERT_EQ(host.Taken(), expected) << size;
+    EXPECT_EQ(host.buffer[host.end.load()], '#') << size;
   }
+  EXPECT_EQ(host.stdoutBytes, "");
 }
 
-TEST(OutputSink, ALineGoesInWithItsLineEndOrNotAtAll) {
-  std::vector<char> buffer(64, '#');
-  std::atomic<std::size_t> end{0};
-  OutputSink sink(buffer.data(), 10, end);
-  EXPECT_FALSE(sink.AppendLine("123456789"));  // 11 bytes for 10
-  EXPECT_EQ(end.load(), 0u);
-  EXPECT_TRUE(sink.AppendLine("12345678"));  // exactly 10
-  EXPECT_EQ(std::string(buffer.data(), end.load()), "12345678\r\n");
-  EXPECT_FALSE(sink.AppendLine(""));  // full
+TEST(Transcript, ALineGoesInWithItsLineEndOrNotAtAll) {
+  RoomHost host(10);
+  Transcript transcript(host);
+  transcript.Print("123456789");  // 11 bytes for 10: handed to the host
+  EXPECT_EQ(host.end.load(), 0u);
+  transcript.Print("12345678");  // exactly 10
+  EXPECT_EQ(host.Taken(), "12345678\r\n");
+  transcript.Print("");  // full
+  EXPECT_EQ(host.stdoutBytes, "123456789\r\n\r\n");
 }
 
 struct Redirected {

@@ -1,0 +1,114 @@
+#include "console/redirected_reader.h"
+
+#include <algorithm>
+
+#include "console/console.h"
+#include "console/errors.h"
+#include "console/line_entry.h"
+
+namespace kestrova::console {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// One key per byte: the editor puts each typed character in by itself.
+constexpr std::size_t kNoTypedRun = 1;
+
+}  // namespace
+
+std::string_view RedirectedReader::ReadLine(Console& console, std::source_location where) {
+  inputLine_ = lineEnds_ + 1;
+#if !KESTROVA_EXACT_ONLY
+  if (const std::optional<std::string_view> whole = TakeWholeLine()) {
+    // As its keys would leave it: written from the start, the cursor at the
+    // end and kept off column 81. Only where the screen is shown.
+    if (console.screenShown()) LineEditor(console, kNoTypedRun).PutTyped(*whole);
+    console.EchoAnswer(*whole);
+    return *whole;
+  }
+#endif
+  return ReadKeyByKey(console, where);
+}
+
+// Apart from ReadLine, so that a line taken whole sets up no editor and no
+// frame to hold one.
+[[gnu::noinline]] std::string_view RedirectedReader::ReadKeyByKey(Console& console, std::source_location where) {
+  LineEditor editor(console, kNoTypedRun);
+  Screen& screen = console.screen();
+  for (;;) {
+    screen.ShowCursor(editor.cursorShape());
+    const std::optional<std::uint8_t> byte = TakeByte();
+    screen.HideCursor();
+    if (!byte) {
+      editor.Finish();
+      RaiseError(error::kInputPastEndOfFile, where);
+    }
+    switch (editor.Feed(KeyOf(*byte))) {
+      case LineEditor::Outcome::kGoOn:
+        break;
+      case LineEditor::Outcome::kDone:
+        editor.Finish();
+        return line_.assign(editor.line());
+      case LineEditor::Outcome::kBreak:
+        editor.Finish();
+        console.EndOnBreak();
+    }
+  }
+}
+
+std::optional<std::uint8_t> RedirectedReader::TakeByte() {
+  if (atStart_) SkipByteOrderMark();
+  for (;;) {
+    while (Held() == 0 && !ended_) Fetch();
+    if (Held() == 0) return std::nullopt;
+    const auto byte = static_cast<std::uint8_t>(bytes_[next_++]);
+    if (byte == '\n' && lastWasCarriageReturn_) {
+      lastWasCarriageReturn_ = false;  // the second half of a CR LF
+      continue;
+    }
+    Took(byte);
+    return byte;
+  }
+}
+
+std::optional<std::string_view> RedirectedReader::TakeWholeLine() noexcept {
+  if (atStart_) return std::nullopt;  // the mark may still be on its way
+  const std::array<bool, 256>& typed = kTypedCharacters;
+  const char* from = bytes_.data() + next_;
+  const char* const last = bytes_.data() + bytes_.size();
+  if (from != last && lastWasCarriageReturn_ && *from == '\n') ++from;
+  const char* end = from;
+  while (end != last && typed[static_cast<std::uint8_t>(*end)]) ++end;
+  if (end == last || static_cast<std::size_t>(end - from) > kMaxLineLength || (*end != '\r' && *end != '\n')) {
+    return std::nullopt;
+  }
+  Took(static_cast<std::uint8_t>(*end));
+  next_ = static_cast<std::size_t>(end + 1 - bytes_.data());
+  return std::string_view(from, static_cast<std::size_t>(end - from));
+}
+
+// Waits only while what has arrived could still be the start of the mark.
+void RedirectedReader::SkipByteOrderMark() {
+  while (!ended_ && Held() < kByteOrderMark.size() && kByteOrderMark.starts_with(Waiting())) Fetch();
+  atStart_ = false;
+  if (Waiting().starts_with(kByteOrderMark)) next_ += kByteOrderMark.size();
+}
+
+// Waits as long as it takes; the bytes already taken make room first.
+void RedirectedReader::Fetch() {
+  host_.Present(screen_);
+  bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(next_));
+  next_ = 0;
+  switch (host_.ReadBytes(bytes_, std::chrono::milliseconds(-1))) {
+    case InputStatus::kOk:
+      break;
+    case InputStatus::kEndOfInput:
+      ended_ = true;
+      break;
+    case InputStatus::kTerminalLost:
+      // Nobody is left to answer: end at once, without a report or pause.
+      throw ProgramEnd{RuleOf(Ending::kTerminalLost).status};
+  }
+}
+
+}  // namespace kestrova::console
