@@ -61,11 +61,8 @@ std::optional<std::uint8_t> RedirectedReader::TakeByte() {
   for (;;) {
     while (Held() == 0 && !ended_) Fetch();
     if (Held() == 0) return std::nullopt;
+    if (PassedOverSecondHalf()) continue;
     const auto byte = static_cast<std::uint8_t>(bytes_[next_++]);
-    if (byte == '\n' && lastWasCarriageReturn_) {
-      lastWasCarriageReturn_ = false;  // the second half of a CR LF
-      continue;
-    }
     Took(byte);
     return byte;
   }
@@ -73,13 +70,13 @@ std::optional<std::uint8_t> RedirectedReader::TakeByte() {
 
 std::optional<std::string_view> RedirectedReader::TakeWholeLine() noexcept {
   if (atStart_) return std::nullopt;  // the mark may still be on its way
+  (void)PassedOverSecondHalf();  // as TakeByte would
   const std::array<bool, 256>& typed = kTypedCharacters;
-  const char* from = bytes_.data() + next_;
+  const char* const from = bytes_.data() + next_;
   const char* const last = bytes_.data() + bytes_.size();
-  if (from != last && lastWasCarriageReturn_ && *from == '\n') ++from;
   const char* end = from;
   while (end != last && typed[static_cast<std::uint8_t>(*end)]) ++end;
-  if (end == last || static_cast<std::size_t>(end - from) > kMaxLineLength || (*end != '\r' && *end != '\n')) {
+  if (end == last || static_cast<std::size_t>(end - from) > kMaxLineLength || !IsLineEnd(static_cast<std::uint8_t>(*end))) {
     return std::nullopt;
   }
   Took(static_cast<std::uint8_t>(*end));

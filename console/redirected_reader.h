@@ -60,9 +60,13 @@ class RedirectedReader {
   // CR LF pair is passed over.
   std::optional<std::uint8_t> TakeByte();
 
+  // The line-end rule, here alone: CR and LF each end a line, and an LF
+  // right after a CR is the second half of the same line end.
+  static constexpr bool IsLineEnd(std::uint8_t byte) noexcept { return byte == '\r' || byte == '\n'; }
+
   // The key a byte is in line entry: a line end is Enter.
   static constexpr Key KeyOf(std::uint8_t byte) noexcept {
-    return Key::Char(byte == '\n' ? static_cast<std::uint8_t>('\r') : byte);
+    return Key::Char(IsLineEnd(byte) ? static_cast<std::uint8_t>('\r') : byte);
   }
 
   int inputLine() const noexcept { return inputLine_; }
@@ -74,7 +78,14 @@ class RedirectedReader {
   // Counts a line end taken, and remembers a CR for the LF that may follow.
   void Took(std::uint8_t byte) noexcept {
     lastWasCarriageReturn_ = byte == '\r';
-    if (byte == '\r' || byte == '\n') ++lineEnds_;
+    if (IsLineEnd(byte)) ++lineEnds_;
+  }
+  // Passes over the LF of a CR LF pair when it is the next byte held.
+  bool PassedOverSecondHalf() noexcept {
+    if (!lastWasCarriageReturn_ || Held() == 0 || bytes_[next_] != '\n') return false;
+    lastWasCarriageReturn_ = false;
+    ++next_;
+    return true;
   }
   void SkipByteOrderMark();
   void Fetch();
