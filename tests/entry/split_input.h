@@ -52,13 +52,9 @@ struct RunResult {
 };
 
 // Answers and polls in turn, as the worksheet asks them, until the input
-// ends (or a break ends the program).
-inline RunResult RunPieces(std::string_view input, std::vector<std::size_t> sizes, bool screenShown = false) {
-  PieceHost host(input, std::move(sizes));
-  host.screenShown = screenShown;
-  Console console(host);
-  RunResult result;
-  result.status = console.Run([](Console& con) {
+// ends (or a break ends the program); returns the status.
+inline int AnswerAndPoll(Console& console) {
+  return console.Run([](Console& con) {
     for (;;) {
       std::string text;
       con.InputText("Name? ", text);
@@ -69,6 +65,14 @@ inline RunResult RunPieces(std::string_view input, std::vector<std::size_t> size
       (void)con.PollKey();
     }
   });
+}
+
+inline RunResult RunPieces(std::string_view input, std::vector<std::size_t> sizes, bool screenShown = false) {
+  PieceHost host(input, std::move(sizes));
+  host.screenShown = screenShown;
+  Console console(host);
+  RunResult result;
+  result.status = AnswerAndPoll(console);
   result.transcript = host.stdoutBytes;
   return result;
 }

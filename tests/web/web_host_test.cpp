@@ -11,10 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "console/console.h"
 #include "console/host/web/page.h"
 #include "console/host/web/web_host.h"
 #include "console/keys.h"
 #include "console/screen.h"
+#include "tests/entry/split_input.h"
 
 namespace kestrova::console::host {
 namespace {
@@ -63,6 +65,31 @@ TEST_F(WebHostTest, AnAnswerFileIsRedirectedInputAndTheTranscriptComesAtTheEnd) 
   EXPECT_EQ(fake.transcriptPieces, std::vector<std::string>{"Miles? 7\r\n"});
   EXPECT_EQ(fake.display, "") << "a run from a file shows nothing";
   EXPECT_TRUE(fake.waits.empty());
+}
+
+// The page reads an answer file whole; the program reads it as it comes,
+// here a byte at a time. The transcripts are the same, long lines and tabs
+// past the 255th character and a byte-order mark included.
+TEST_F(WebHostTest, AnAnswerFileGivesTheTranscriptOfTheSameFileReadAByteAtATime) {
+  const std::string files[] = {
+      "m\n" + std::string(300, ' ') + "2000\n\n",
+      "m\n" + std::string(31, '\t') + "12345678\n",
+      "\xEF\xBB\xBFm\r\n12\b3\r\n\r\n",
+  };
+  for (const std::string& file : files) {
+    const entry_test::RunResult native = entry_test::RunPieces(file, std::vector<std::size_t>(file.size(), 1));
+    fake = FakePage{};
+    int status = 0;
+    {
+      WebHost host({.answersFromFile = true, .answers = file});
+      Console console(host);
+      status = entry_test::AnswerAndPoll(console);
+    }
+    std::string transcript;
+    for (const std::string& piece : fake.transcriptPieces) transcript += piece;
+    EXPECT_EQ(status, native.status) << file;
+    EXPECT_EQ(transcript, native.transcript) << file;
+  }
 }
 
 // What the widget sends, and the keys it must give.
