@@ -6,6 +6,18 @@
 
 namespace kestrova::console {
 
+bool InputEnded(InputStatus status) {
+  switch (status) {
+    case InputStatus::kOk:
+      return false;
+    case InputStatus::kEndOfInput:
+      return true;
+    case InputStatus::kTerminalLost:
+      throw ProgramEnd{RuleOf(Ending::kTerminalLost).status};
+  }
+  return false;
+}
+
 void Keyboard::Fetch(std::chrono::milliseconds timeout) {
   if (ended_) return;
   if (timeout.count() != 0) host_.Present(screen_);
@@ -16,16 +28,7 @@ void Keyboard::Fetch(std::chrono::milliseconds timeout) {
   keys_.resize(kept + arrived_.size());
   std::copy(arrived_.begin(), arrived_.end(), keys_.data() + kept);
   next_ = 0;
-  switch (status) {
-    case InputStatus::kOk:
-      break;
-    case InputStatus::kEndOfInput:
-      ended_ = true;
-      break;
-    case InputStatus::kTerminalLost:
-      // Nobody is left to answer: end at once, without a report or pause.
-      throw ProgramEnd{RuleOf(Ending::kTerminalLost).status};
-  }
+  if (InputEnded(status)) ended_ = true;
 }
 
 bool Keyboard::FetchWaiting() {

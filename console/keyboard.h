@@ -17,6 +17,11 @@
 
 namespace kestrova::console {
 
+// Whether a read that gave `status` found the input at its end. A terminal
+// lost ends the program at once: nobody is left to answer, so there is no
+// report and no pause. For the keyboard and the redirected reader alike.
+bool InputEnded(InputStatus status);
+
 class Keyboard {
  public:
   Keyboard(Host& host, const Screen& screen) : host_(host), screen_(screen) {}

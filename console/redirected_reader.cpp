@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "console/errors.h"
+#include "console/keyboard.h"
 #include "console/line_entry.h"
 
 namespace kestrova::console {
@@ -96,16 +97,7 @@ void RedirectedReader::Fetch() {
   host_.Present(screen_);
   bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(next_));
   next_ = 0;
-  switch (host_.ReadBytes(bytes_, std::chrono::milliseconds(-1))) {
-    case InputStatus::kOk:
-      break;
-    case InputStatus::kEndOfInput:
-      ended_ = true;
-      break;
-    case InputStatus::kTerminalLost:
-      // Nobody is left to answer: end at once, without a report or pause.
-      throw ProgramEnd{RuleOf(Ending::kTerminalLost).status};
-  }
+  if (InputEnded(host_.ReadBytes(bytes_, std::chrono::milliseconds(-1)))) ended_ = true;
 }
 
 }  // namespace kestrova::console
