@@ -5,10 +5,12 @@
 // - Each byte is one key, the character key with that code, fed to the line
 //   editor by itself: there are no typed runs, so what a line gives never
 //   depends on how the reads split the input.
-// - Control bytes act by the editor's key table: 8 is Backspace, 27 erases
-//   the line, 3 breaks (EndOnBreak), 9 is a Tab; 1, 4, 15 to 17, 19 and 22
-//   to 26 are typed and shown by their glyphs; 7, 12, 30 and 31 sound the
-//   bell; the others, and 253, do nothing.
+// - Control bytes are the editor's control keys (its key table): 8 is
+//   Backspace, 27 and 21 erase the line, 5 erases to its end, 3 breaks
+//   (EndOnBreak), 9 is a Tab, 18 switches insert mode, 20 the function-key
+//   line, and 2, 6, 11, 14, 28 and 29 move the cursor; 1, 4, 15 to 17, 19
+//   and 22 to 26 are typed and shown by their glyphs; 7, 12, 30 and 31 sound
+//   the bell; 0 and 253 do nothing. Every other byte is a typed character.
 // - A long line: a typed byte that would make the line longer than 255
 //   characters is refused by itself, with the bell, and the line goes on; a
 //   Tab whose blanks would pass 255 is refused whole, with the bell.
