@@ -2,7 +2,9 @@
 # `cmake --workflow --preset package`, gives kestrova_<version>_<arch>.deb.
 # The same commit gives the same package, byte for byte (see the time stamps
 # below and build_flags.cmake).
-set(KESTROVA_PACKAGE_MAINTAINER "kestrova maintainers <maintainers@users.noreply.c-seed-672505ec.example>"
+# A placeholder in the reserved .invalid domain, which no mail reaches; whoever
+# packages it names themself here.
+set(KESTROVA_PACKAGE_MAINTAINER "kestrova maintainers <maintainers@kestrova.invalid>"
     CACHE STRING "The Maintainer field of the Debian package")
 
 # usr/share/doc/kestrova: the copyright in Debian's machine-readable format,

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # scripts/run in a fresh clone: the first run says in one line on standard
-# error that it builds the program, and standard output has the program's
-# alone; the next run says nothing. When it builds with standard error on a
-# terminal, the build's progress is one line, updated in place.
+# error, of at most 80 columns, that it builds the program, and standard
+# output has the program's alone; the next run says nothing. When it builds
+# with standard error on a terminal, the build's progress is one line,
+# updated in place.
 #   first_run_test.sh <source folder> <version>
 set -euo pipefail
 source=$1 version=$2
@@ -22,6 +23,7 @@ run_piped() { scripts/run --version 2>&1 >"$work/out" </dev/null | cat; }
 said=$(run_piped)
 [[ $said =~ ^"scripts/run: first run: building kestrova in build/app ("[^$'\n']+")"$ ]] ||
   fail "the first run said:"$'\n'"$said"
+((${#said} <= 80)) || fail "the first run's line is ${#said} columns wide: $said"
 [[ $(cat "$work/out") == "kestrova $version" && $(wc -l <"$work/out") -eq 1 ]] ||
   fail "the first run printed:"$'\n'"$(cat "$work/out")"
 [[ -x build/app/app/kestrova ]] || fail "no program at build/app/app/kestrova"
