@@ -37,5 +37,17 @@ build() {
   fi
 }
 
-# Ninja's dry run of `cmake --build <arguments>` finds something to do.
-stale() { [[ $(cmake --build "$@" -- -n 2>&1) != "ninja: no work to do." ]]; }
+# Ninja's dry run of `cmake --build <arguments>` finds something to do. The
+# dry run reads the build through a manifest that only includes the real one:
+# ninja first brings the manifest it is given up to date, and CMake's has a
+# step that is never up to date where folders are globbed with
+# CONFIGURE_DEPENDS (the tests'), after which a dry run stops and tells
+# nothing. The configure just done has globbed them afresh.
+stale() {
+  local manifest said
+  manifest=$(mktemp)
+  echo 'include build.ninja' >"$manifest"
+  said=$(cmake --build "$@" -- -n -f "$manifest" 2>&1) || true
+  rm -f "$manifest"
+  [[ $said != "ninja: no work to do." ]]
+}

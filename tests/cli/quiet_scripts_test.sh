@@ -42,7 +42,7 @@ exec "$@"
 STUB
 # cmake: configures a folder (a preset's or -B's) and builds one (its build
 # failing as ninja), the wasm folder's module 230,400 bytes that do not
-# compress, the app's program.
+# compress, the app's program; a dry run finds work until the folder is built.
 stub cmake <<'STUB'
 folder() {
   while (($#)); do
@@ -57,6 +57,12 @@ esac
 dir=$(folder "$@")
 [[ -n $dir ]] || dir=$1
 if [[ " $* " == *" -n "* ]]; then
+  # As ninja does with CMake's manifest where tests are globbed: reading it,
+  # a dry run stops at the glob check, which is never up to date.
+  if [[ $dir == build/release && " $* " != *" -f "* ]]; then
+    printf '[0/2] Re-checking globbed directories...\n[1/2] Re-running CMake...\n'
+    exit
+  fi
   [[ -f $dir/built ]] && echo 'ninja: no work to do.' || echo '[1/2] Building CXX object a.o'
   exit
 fi
