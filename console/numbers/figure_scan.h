@@ -1,6 +1,7 @@
 // The figure rule's first stage: the characters of a decimal number read
 // into its significant digits, the place of its point and its exponent,
-// before any value is worked out.
+// before any value is worked out. ReadCompact is a fast path of it, which
+// must read what the general reading (ReadMantissa, ReadExponent) reads.
 #pragma once
 
 #include <algorithm>
