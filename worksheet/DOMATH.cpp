@@ -13,7 +13,6 @@ namespace {
 
 using console::Running;
 using console::StoreFigure;
-
 constexpr int kWeeksPerYear = 52;
 constexpr int kMonthsPerYear = 12;
 constexpr int kPoundsPerHandlingUnit = 100;
@@ -22,7 +21,8 @@ struct YearlyResults {
   float totalFixedExpense, totalVariableExpenses, totalRevenue, netPreTaxEarnings;
 };
 
-// The 26 figures in DOMATH's order. A fault is reported at its formula's line.
+// The 26 figures in DOMATH's order. A fault's report gives its formula's line
+// (0004:0024, the annual miles, in the manual), so the formulas keep theirs.
 struct Figures {
   float milesPerWeek, fuelMileage, fuelPricePerGallon, fuelTaxPerMile, maintenancePerMile, tiresPerMile,
       workersCompPerMile, mealsPerWeek, coDriverPayPerWeek, helperPerWeek, lodgingPerWeek, miscPerWeek,
