@@ -80,7 +80,8 @@ void Work(Sweep& sweep) {
     for (std::uint64_t index = first; index < first + kChunk; ++index) {
       const std::uint32_t bits = PatternAt(sweep, index);
       const std::string expected = exact(bits);
-      const std::string_view actual = kestrova::console::FormatFigure(std::bit_cast<float>(bits)).view();
+      const kestrova::console::NumberText text = kestrova::console::FormatFigure(std::bit_cast<float>(bits));
+      const std::string_view actual = text.view();  // into `text`, which outlives it
       if (actual != expected && sweep.mismatches.fetch_add(1) < 20) {
         const std::lock_guard lock(sweep.reportLock);
         std::printf("%08X: [%.*s], exact [%s]\n", static_cast<unsigned>(bits), static_cast<int>(actual.size()),
