@@ -95,55 +95,61 @@ class Renderer {
   enum class Known : std::int8_t { kUnknown = -1, kNo = 0, kYes = 1 };
 
   int visibleRows() const noexcept { return std::min(size_.rows, kRows); }
-  int ViewTopFor(const Screen& screen) const noexcept;
-  Pen PenFor(std::uint8_t attr) const noexcept;
-  std::string SgrTo(const Pen& to) const;
-  void AppendSgr(const Pen& want, bool blankOnly, std::string& out);
-
   // Rows and columns below are the terminal's: row 1 shows the grid's row shown_.top + 1.
   const Cell& Model(const Screen& screen, int row, int column) const noexcept {
     return screen.At(row + shown_.top, column);
   }
-  Cell ClearingCell(const Screen& screen) const noexcept;
-  void Repaint(const Screen& screen, std::string& out);
-  void ClearAll(Cell cell, std::string& out);
-  void DrawNotice(std::string& out);
-  void ReplayScrolls(const Screen& screen, std::string& out);
-  void ScrollUp(int bottom, int count, std::string& out);
-  void SetRegion(int bottom, std::string& out);
-  void DrawChanges(const Screen& screen, std::string& out, bool justCleared);
-  void DrawChangedCells(const Screen& screen, std::string& out, bool justCleared);
-  void DrawCells(const Screen& screen, std::string& out);
-  int ChangedCells(const Screen& screen, int row, int column, int lastRow) const noexcept;
-  int ChangedCellsInWindow(const Screen& screen) const noexcept;
-  std::size_t CharacterCells(const Screen& screen) const noexcept;
-  void UpdateTails(const Screen& screen) noexcept;
-  bool BlankBelow(int row) const noexcept;
-  int BlankRun(const Screen& screen, int row, int column) const noexcept;
-  void Put(int row, int column, Cell cell, std::string& out);
-  void Erase(int row, int column, char final, int count, Cell cell, std::string& out);
-  void PlaceCursor(const Screen& screen, std::string& out);
-  void AppendCursorShape(CursorShape shape, std::string& out) const;
-  bool HoldsText(int row) const noexcept;
-  bool RowShowsText(std::size_t index) const noexcept;
-  int ShellRow() const noexcept;
-
-  void MoveTo(int row, int column, std::string& out);
-  bool RelativeRowsOk(int from, int to) const noexcept;
-  int RewriteCost(int row, int from, int to) const noexcept;
-  void AppendRewrite(int row, int from, int to, std::string& out) const;
-
-  void MarkUnchangedRows(const Screen& screen) noexcept;
-  void MarkAllRowsChanged() noexcept;
-  void NoteDrawnRows(const Screen& screen) noexcept;
-
   Cell& ShownAt(int row, int column) noexcept {
     return shown_.cells[static_cast<std::size_t>((row - 1) * kColumns + (column - 1))];
   }
   const Cell& ShownAt(int row, int column) const noexcept {
     return shown_.cells[static_cast<std::size_t>((row - 1) * kColumns + (column - 1))];
   }
+
+  // The update and the cells (render.cpp).
+  int ViewTopFor(const Screen& screen) const noexcept;
   bool Same(int row, int column, const Screen& screen) const noexcept;
+  Cell ClearingCell(const Screen& screen) const noexcept;
+  void Repaint(const Screen& screen, std::string& out);
+  void ClearAll(Cell cell, std::string& out);
+  void DrawChanges(const Screen& screen, std::string& out, bool justCleared);
+  void DrawChangedCells(const Screen& screen, std::string& out, bool justCleared);
+  void DrawCells(const Screen& screen, std::string& out);
+  int ChangedCells(const Screen& screen, int row, int column, int lastRow) const noexcept;
+  int ChangedCellsInWindow(const Screen& screen) const noexcept;
+  std::size_t CharacterCells(const Screen& screen) const noexcept;
+  bool BlankBelow(int row) const noexcept;
+  int BlankRun(const Screen& screen, int row, int column) const noexcept;
+  void Put(int row, int column, Cell cell, std::string& out);
+  void Erase(int row, int column, char final, int count, Cell cell, std::string& out);
+
+  // Colours (render_colours.cpp).
+  Pen PenFor(std::uint8_t attr) const noexcept;
+  std::string SgrTo(const Pen& to) const;
+  void AppendSgr(const Pen& want, bool blankOnly, std::string& out);
+
+  // The cursor and the scroll region (render_cursor.cpp).
+  void MoveTo(int row, int column, std::string& out);
+  bool RelativeRowsOk(int from, int to) const noexcept;
+  int RewriteCost(int row, int from, int to) const noexcept;
+  void AppendRewrite(int row, int from, int to, std::string& out) const;
+  void SetRegion(int bottom, std::string& out);
+  void PlaceCursor(const Screen& screen, std::string& out);
+  void AppendCursorShape(CursorShape shape, std::string& out) const;
+
+  // The rows an update visits, their tails, and scrolls (render_rows.cpp).
+  void MarkUnchangedRows(const Screen& screen) noexcept;
+  void MarkAllRowsChanged() noexcept;
+  void NoteDrawnRows(const Screen& screen) noexcept;
+  bool RowShowsText(std::size_t index) const noexcept;
+  void UpdateTails(const Screen& screen) noexcept;
+  void ReplayScrolls(const Screen& screen, std::string& out);
+  void ScrollUp(int bottom, int count, std::string& out);
+
+  // The notice and the hand-back (render_notice.cpp, render_restore.cpp).
+  void DrawNotice(std::string& out);
+  bool HoldsText(int row) const noexcept;
+  int ShellRow() const noexcept;
 
   // What the terminal shows, as far as it is known. Rows and columns are
   // the terminal's: row 1 shows the grid's row top + 1.
