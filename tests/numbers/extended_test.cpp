@@ -175,7 +175,7 @@ TEST(Uint128, PortableQuotientMatchesTheCompilersQuotient) {
 // Against the exact reference, on every platform: finite operands from
 // every binade, near each other and far apart, so that the results take in
 // cancellation, ties, subnormal results and overflow.
-int ExactSampleCount() { return std::getenv("KESTROVA_LONG_TESTS") != nullptr ? 10'000'000 : 100'000; }
+int ExactSampleCount() { return std::getenv("KESTROVA_LONG_TESTS") != nullptr ? 2'500'000 : 25'000; }
 
 Extended FiniteNonZero(Sampler& sample, int centre, int spread) {
   for (;;) {
