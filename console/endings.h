@@ -78,6 +78,23 @@ consteval bool RowsInTheOrderOfTheirNames() {
 }
 static_assert(RowsInTheOrderOfTheirNames(), "RuleOf indexes the table by the ending");
 
+// The ending of a host's report: the row that names its kind. Worked out for
+// every kind when the program is built, so a kind without a row is a build
+// that fails here, not a status chosen for it.
+constexpr Ending EndingOfFault(HostFault::Kind kind) {
+  for (const EndingRule& rule : kEndings) {
+    if (rule.fault == kind) return rule.ending;
+  }
+  throw "every HostFault kind has its row in kEndings";  // not a constant: the build stops
+}
+inline constexpr auto kFaultEndings = [] {
+  std::array<Ending, static_cast<std::size_t>(HostFault::Kind::kCount)> endings{};
+  for (std::size_t kind = 0; kind < endings.size(); ++kind) {
+    endings[kind] = EndingOfFault(static_cast<HostFault::Kind>(kind));
+  }
+  return endings;
+}();
+
 // Says `message` piece by piece, each "{}" replaced in turn by the next of
 // `parts`; allocates nothing, so an ending for want of memory can use it.
 template <typename Say>

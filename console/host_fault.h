@@ -12,6 +12,7 @@ struct HostFault {
     kNoControlSequences,  // the terminal takes none, and it is needed
     kOutputFailed,        // writing redirected standard output failed
     kInputFailed,         // reading redirected standard input failed
+    kCount,               // not a kind: how many there are
   };
   Kind kind;
   int error = 0;  // the errno the system gave, or 0

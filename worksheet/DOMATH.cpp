@@ -11,28 +11,28 @@
 namespace kestrova::worksheet {
 namespace {
 
+using console::Running;
+using console::StoreFigure;
 constexpr int kWeeksPerYear = 52;
 constexpr int kMonthsPerYear = 12;
 constexpr int kPoundsPerHandlingUnit = 100;
 
-constexpr int kTotalFixedExpenseColumn = 62;  // one column after its label, like the other values
+struct YearlyResults {
+  float totalFixedExpense, totalVariableExpenses, totalRevenue, netPreTaxEarnings;
+};
 
-}  // namespace
+// The 26 figures in DOMATH's order. A fault's report gives its formula's line
+// (0004:0024, the annual miles, in the manual), so the formulas keep theirs.
+struct Figures {
+  float milesPerWeek, fuelMileage, fuelPricePerGallon, fuelTaxPerMile, maintenancePerMile, tiresPerMile,
+      workersCompPerMile, mealsPerWeek, coDriverPayPerWeek, helperPerWeek, lodgingPerWeek, miscPerWeek,
+      tractorPaymentPerMonth, tractorInsurancePerMonth, platesPermitsPerYear, highwayUseTaxPerYear,
+      miscOtherPerMonth, stopChargesPerWeek, loadedMilesPerWeek, emptyMilesPerWeek, fuelSurchargePerYear,
+      handlingPer100Pounds, accessorialsPerWeek, loadedPayPerMile, emptyPayPerMile, poundsPerWeek;
+  YearlyResults Results() const;
+};
 
-void DOMATH(const float& milesPerWeek, const float& fuelMileage, const float& fuelPricePerGallon,
-            const float& fuelTaxPerMile, const float& maintenancePerMile, const float& tiresPerMile,
-            const float& workersCompPerMile, const float& mealsPerWeek, const float& coDriverPayPerWeek,
-            const float& helperPerWeek, const float& lodgingPerWeek, const float& miscPerWeek,
-            const float& tractorPaymentPerMonth, const float& tractorInsurancePerMonth,
-            const float& platesPermitsPerYear, const float& highwayUseTaxPerYear, const float& miscOtherPerMonth,
-            const float& stopChargesPerWeek, const float& loadedMilesPerWeek, const float& emptyMilesPerWeek,
-            const float& fuelSurchargePerYear, const float& handlingPer100Pounds, const float& accessorialsPerWeek,
-            const float& loadedPayPerMile, const float& emptyPayPerMile, const float& poundsPerWeek,
-            console::Console& console) {
-  console::Console::ModuleScope scope(console, kDomathModule);
-  using console::Running;
-  using console::StoreFigure;
-
+YearlyResults Figures::Results() const {
   const float annualMiles = StoreFigure(Running(milesPerWeek) * kWeeksPerYear);
   const float fuelCost = StoreFigure(Running(fuelPricePerGallon) / fuelMileage * annualMiles);
   const float fuelTaxCost = StoreFigure(Running(fuelTaxPerMile) * annualMiles);
@@ -66,20 +66,47 @@ void DOMATH(const float& milesPerWeek, const float& fuelMileage, const float& fu
   const float totalRevenue = StoreFigure(Running(stopRevenue) + loadedRevenue + emptyRevenue + handlingRevenue +
                                          accessorialRevenue + fuelSurchargePerYear);
   const float netPreTaxEarnings = StoreFigure(Running(totalRevenue) - totalExpense);
+  return {totalFixedExpense, totalVariableExpenses, totalRevenue, netPreTaxEarnings};
+}
 
+constexpr int kTotalFixedExpenseColumn = 62;  // one column after its label, like the other values
+
+void ShowResults(console::Console& console, const YearlyResults& results) {
   console.Locate(10, kTotalFixedExpenseColumn);
-  console.PrintNumber(totalFixedExpense);
+  console.PrintNumber(results.totalFixedExpense);
   console.Locate(17, 31);
-  console.PrintNumber(totalVariableExpenses);
+  console.PrintNumber(results.totalVariableExpenses);
   console.Locate(19, 35);
-  console.PrintNumber(totalRevenue);
+  console.PrintNumber(results.totalRevenue);
   console.Locate(21, 43);
-  console.PrintNumber(netPreTaxEarnings);
+  console.PrintNumber(results.netPreTaxEarnings);
 
   console.Locate(2, 7);
   console.PrintText(kBlankInsideFrame);  // wipes the title
   console.Locate(2, 28);
   console.PrintText("PRESS ANY KEY TO CONTINUE");
+}
+
+}  // namespace
+
+void DOMATH(const float& milesPerWeek, const float& fuelMileage, const float& fuelPricePerGallon,
+            const float& fuelTaxPerMile, const float& maintenancePerMile, const float& tiresPerMile,
+            const float& workersCompPerMile, const float& mealsPerWeek, const float& coDriverPayPerWeek,
+            const float& helperPerWeek, const float& lodgingPerWeek, const float& miscPerWeek,
+            const float& tractorPaymentPerMonth, const float& tractorInsurancePerMonth,
+            const float& platesPermitsPerYear, const float& highwayUseTaxPerYear, const float& miscOtherPerMonth,
+            const float& stopChargesPerWeek, const float& loadedMilesPerWeek, const float& emptyMilesPerWeek,
+            const float& fuelSurchargePerYear, const float& handlingPer100Pounds, const float& accessorialsPerWeek,
+            const float& loadedPayPerMile, const float& emptyPayPerMile, const float& poundsPerWeek,
+            console::Console& console) {
+  console::Console::ModuleScope scope(console, kDomathModule);
+  const Figures figures{milesPerWeek, fuelMileage, fuelPricePerGallon, fuelTaxPerMile, maintenancePerMile,
+                        tiresPerMile, workersCompPerMile, mealsPerWeek, coDriverPayPerWeek, helperPerWeek,
+                        lodgingPerWeek, miscPerWeek, tractorPaymentPerMonth, tractorInsurancePerMonth,
+                        platesPermitsPerYear, highwayUseTaxPerYear, miscOtherPerMonth, stopChargesPerWeek,
+                        loadedMilesPerWeek, emptyMilesPerWeek, fuelSurchargePerYear, handlingPer100Pounds,
+                        accessorialsPerWeek, loadedPayPerMile, emptyPayPerMile, poundsPerWeek};
+  ShowResults(console, figures.Results());
   WaitForAnyKey(console);
 }
 

@@ -50,11 +50,11 @@ void Renderer::DrawNotice(std::string& out) {
     });
   }
   ForgetCursor();
-  regionBottom_ = size_.rows;
-  cursorVisible_ = Known::kNo;
-  shows_ = Shows::kNotice;
-  drawn_ = true;
-  lowestUsedRow_ = rows;
+  modes_.regionBottom = size_.rows;
+  modes_.cursorVisible = Known::kNo;
+  shown_.what = Shows::kNotice;
+  shown_.anything = true;
+  shown_.lowestUsedRow = rows;
 }
 
 }  // namespace kestrova::console::host

@@ -6,6 +6,7 @@
 #include "console/host/render.h"
 #include "console/host/render_detail.h"
 #include "console/host/terminal_modes.h"
+#include "console/fast_paths.h"
 
 namespace kestrova::console::host {
 
@@ -30,8 +31,8 @@ static_assert(kResetPenAndRegion.size() + kLongestRestoreMove + kEraseBelow.size
 
 [[gnu::hot]] bool Renderer::HoldsText(int row) const noexcept {
   const auto index = static_cast<std::size_t>(row - 1);
-  if (!rowKnown_[index]) return true;  // it may: leave it be
-  if (rowDrawn_[index]) return rowText_[index];  // worked out when it was drawn
+  if (!shown_.rowKnown[index]) return true;  // it may: leave it be
+  if (kFastPaths && rows_.drawn[index]) return rows_.text[index];  // worked out when it was drawn
   return RowShowsText(index);
 }
 
@@ -39,20 +40,20 @@ static_assert(kResetPenAndRegion.size() + kLongestRestoreMove + kEraseBelow.size
 // not text); where the console's cursor stands when none does; below the
 // notice when that is shown.
 [[gnu::hot]] int Renderer::ShellRow() const noexcept {
-  if (shows_ == Shows::kNotice) return lowestUsedRow_ + 1;
+  if (shown_.what == Shows::kNotice) return shown_.lowestUsedRow + 1;
   for (int row = visibleRows(); row >= 1; --row) {
     if (HoldsText(row)) return row + 1;
   }
-  return lowestUsedRow_;
+  return shown_.lowestUsedRow;
 }
 
 [[gnu::hot]] Renderer::RestorePlace Renderer::restorePlace() const noexcept {
-  if (!drawn_) return {};
+  if (!shown_.anything) return {};
   return {true, ShellRow(), size_.rows};
 }
 
 std::string Renderer::RestoreSequence() const {
-  if (!drawn_) return {};
+  if (!shown_.anything) return {};
   std::string out(kResetPenAndRegion);
   const int next = ShellRow();
   if (next > size_.rows) {

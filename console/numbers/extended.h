@@ -3,12 +3,19 @@
 // floating-point format. All arithmetic is done on integers, rounds to
 // nearest with ties to even, and so gives the same bits on every platform and
 // under any rounding mode the process may have set.
+//
+// Fast paths (off in the exact-only build, console/fast_paths.h): each
+// operator's XxxNormal must give the bits of XxxGeneral, NarrowNormal those
+// of ToDoubleGeneral and ToSingleGeneral, the in-line widening of a normal
+// double or single that of WidenGeneral, and RoundToSingle's direct rounding
+// that of Extended::FromDouble(value).ToSingle().
 #pragma once
 
 #include <bit>
 #include <cstdint>
 #include <optional>
 
+#include "console/fast_paths.h"
 #include "console/numbers/uint128.h"
 
 namespace kestrova::console {
@@ -35,13 +42,13 @@ class Extended {
   static Extended FromDouble(double value) noexcept {
     const auto bits = std::bit_cast<std::uint64_t>(value);
     const std::uint64_t field = (bits >> 52) & 0x7FF;
-    if (field == 0 || field == 0x7FF) return WidenGeneral(bits, 52, 11, 1023);
+    if (!kFastPaths || field == 0 || field == 0x7FF) return WidenGeneral(bits, 52, 11, 1023);
     return FromFields((bits >> 63) != 0, static_cast<std::uint16_t>(field - 1023 + kBias), kLeadingBit | bits << 11);
   }
   [[gnu::always_inline]] static Extended FromSingle(float value) noexcept {
     const auto bits = std::bit_cast<std::uint32_t>(value);
     const std::uint32_t field = (bits >> 23) & 0xFF;
-    if (field - 1 >= 0xFE) return WidenGeneral(bits, 23, 8, 127);  // field 0 or 0xFF
+    if (!kFastPaths || field - 1 >= 0xFE) return WidenGeneral(bits, 23, 8, 127);  // field 0 or 0xFF
     // The 23 fraction bits go to the top of the significand, below the
     // leading bit; the exponent's lowest bit lands on the leading bit, which
     // is set anyway, and the bits above it leave the word.
@@ -64,11 +71,11 @@ class Extended {
   // Conversions out, rounded to nearest, ties to even, with subnormal results
   // where the value lies below the normal range and infinities beyond it.
   double ToDouble() const noexcept {
-    const std::optional<std::uint64_t> bits = NarrowNormal(53, 11, 1023);
+    const std::optional<std::uint64_t> bits = kFastPaths ? NarrowNormal(53, 11, 1023) : std::nullopt;
     return bits ? std::bit_cast<double>(*bits) : ToDoubleGeneral(*this);
   }
   [[gnu::always_inline]] float ToSingle() const noexcept {
-    const std::optional<std::uint64_t> bits = NarrowNormal(24, 8, 127);
+    const std::optional<std::uint64_t> bits = kFastPaths ? NarrowNormal(24, 8, 127) : std::nullopt;
     return bits ? std::bit_cast<float>(static_cast<std::uint32_t>(*bits)) : ToSingleGeneral(*this);
   }
 
@@ -101,19 +108,19 @@ class Extended {
   }
 
   [[gnu::always_inline]] friend Extended operator+(const Extended& a, const Extended& b) noexcept {
-    if (const std::optional<Extended> sum = AddNormal(a, b)) return *sum;
+    if (const std::optional<Extended> sum = kFastPaths ? AddNormal(a, b) : std::nullopt) return *sum;
     return AddGeneral(a, b);
   }
   [[gnu::always_inline]] friend Extended operator-(const Extended& a, const Extended& b) noexcept {
-    if (const std::optional<Extended> difference = SubtractNormal(a, b)) return *difference;
+    if (const std::optional<Extended> difference = kFastPaths ? SubtractNormal(a, b) : std::nullopt) return *difference;
     return SubtractGeneral(a, b);
   }
   [[gnu::always_inline]] friend Extended operator*(const Extended& a, const Extended& b) noexcept {
-    if (const std::optional<Extended> product = MultiplyNormal(a, b)) return *product;
+    if (const std::optional<Extended> product = kFastPaths ? MultiplyNormal(a, b) : std::nullopt) return *product;
     return MultiplyGeneral(a, b);
   }
   [[gnu::always_inline]] friend Extended operator/(const Extended& a, const Extended& b) noexcept {
-    if (const std::optional<Extended> quotient = DivideNormal(a, b)) return *quotient;
+    if (const std::optional<Extended> quotient = kFastPaths ? DivideNormal(a, b) : std::nullopt) return *quotient;
     return DivideGeneral(a, b);
   }
 
@@ -312,7 +319,7 @@ class Extended {
 inline float RoundToSingle(double value) noexcept {
   const auto bits = std::bit_cast<std::uint64_t>(value);
   const auto exponent = static_cast<int>((bits >> 52) & 0x7FF) - 1023;
-  if (exponent >= -126 && exponent <= 127) {
+  if (kFastPaths && exponent >= -126 && exponent <= 127) {
     constexpr int kDropped = 52 - 23;
     const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
     const std::uint64_t half = (fraction >> (kDropped - 1)) & 1u;

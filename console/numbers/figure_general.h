@@ -10,6 +10,7 @@
 #include <limits>
 #include <optional>
 
+#include "console/fast_paths.h"
 #include "console/numbers/extended.h"
 #include "console/numbers/figure_scan.h"
 #include "console/numbers/powers_of_ten.h"
@@ -47,6 +48,8 @@ inline Extended ScaleByPowerOfTen(std::uint64_t m, std::int64_t k) noexcept {
 // scan reach such a value within six roundings of relative size 2^-64, far
 // inside the half unit of a double there (at least 2^-54 of it), so they give
 // it exactly: it is taken at once. Figures typed this way are the common case.
+// A fast path: it must give what ScaleByPowerOfTen and ToDouble give, which
+// the exact-only build (console/fast_paths.h) takes for every number.
 inline constexpr int kMaxWholeExponent = 15;
 inline constexpr auto kWholeDigitLimits = [] {  // 2^53 / 10^e, rounded up
   std::array<std::uint64_t, kMaxWholeExponent + 1> limits{};
@@ -103,7 +106,7 @@ inline void SetDecimalValue(NumberScan& scan, const Mantissa& m, int exponent, b
   // The value is digits * 10^(e + p - digitCount), or M * 10^k with the
   // digits filled up to 18.
   const std::int64_t digitsExponent = exponent + m.pointPosition - m.digitCount;
-  if (const std::optional<double> exact = ExactDoubleValue(m.digits, digitsExponent)) {
+  if (const std::optional<double> exact = kFastPaths ? ExactDoubleValue(m.digits, digitsExponent) : std::nullopt) {
     scan.value = negative ? -*exact : *exact;
     return;
   }

@@ -1,5 +1,9 @@
 // The figure rule's fast path: the figure of a number of a common size
 // straight from its digits, or nothing where the general steps must decide.
+// It must give the figure that the general reading (ReadDecimal without
+// ReadCompact) and the general steps (SetDecimalValue without
+// ExactDoubleValue, then RoundToSingle) give for the same line; the
+// exact-only build (console/fast_paths.h) does not take it.
 #pragma once
 
 #include <array>

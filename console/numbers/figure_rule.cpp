@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "console/errors.h"
+#include "console/fast_paths.h"
 #include "console/numbers/extended.h"
 #include "console/numbers/figure_ampersand.h"
 #include "console/numbers/figure_general.h"
@@ -17,7 +18,9 @@
 // characters (figure_scan.h); its figure straight from the digits where that
 // is sure (figure_quick.h), or by the general steps (figure_general.h); the
 // ampersand forms (figure_ampersand.h). Here, what joins them: the blanks
-// before the number, the type mark and the test for trailing text.
+// before the number, the type mark and the test for trailing text. The
+// exact-only build (console/fast_paths.h) reads every line by ReadDecimal's
+// general reading and SetDecimalValue's general steps alone.
 namespace kestrova::console {
 namespace {
 
@@ -83,7 +86,7 @@ namespace {
     scan = ScanAmpersand(line, in.Offset(), base);
   } else {
     DecimalNumber number = ReadDecimal(line, in.Offset());
-    quick = QuickFigure(number);
+    if (kFastPaths) quick = QuickFigure(number);
     if (!quick) SetDecimalValue(number.scan, number.m, number.exponent, number.negative);
     scan = number.scan;
   }
@@ -102,7 +105,9 @@ namespace {
 float ReadFigure(std::string_view line) {
   Reader in(line, 0);
   in.SkipRuleBlanks();  // the rule skips spaces alone; the decimal scan passes over whitespace
-  if (const std::optional<float> plain = PlainDecimalFigure(in.Cursor(), in.End())) return *plain;
+  if (kFastPaths) {
+    if (const std::optional<float> plain = PlainDecimalFigure(in.Cursor(), in.End())) return *plain;
+  }
   return ReadAnyFigure(line, in.Offset());
 }
 

@@ -1,6 +1,7 @@
 // The figure rule's first stage: the characters of a decimal number read
 // into its significant digits, the place of its point and its exponent,
-// before any value is worked out.
+// before any value is worked out. ReadCompact is a fast path of it, which
+// must read what the general reading (ReadMantissa, ReadExponent) reads.
 #pragma once
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/fast_paths.h"
 #include "console/numbers/figure_rule.h"
 
 namespace kestrova::console::figure {
@@ -121,50 +123,63 @@ inline int ReadExponent(Reader& in) noexcept {
   return negative ? -magnitude : magnitude;
 }
 
-// The common shape without blanks inside: digits, an optional point and
-// digits, an optional exponent, read in tight loops. Returns false, having
-// moved nothing, when a blank or a second point turns up; the general reading
-// then starts again and gives the same value for the same characters.
+// The common shape without blanks inside, read in tight loops: a fast path
+// of ReadDecimal, which must leave the same digits, point and exponent as the
+// general reading (ReadMantissa, ReadExponent) leaves for the same
+// characters; the exact-only build (console/fast_paths.h) does not take it.
+//
+// Digits from `p` on, gathered into `digits` without a count; how many. A
+// number of more than 18 significant digits, whose gathering may have
+// wrapped around, is left to the general reading.
+inline std::int64_t GatherDigits(const char*& p, const char* const end, std::uint64_t& digits) noexcept {
+  const char* const from = p;
+  for (; p != end && DecimalDigit(*p) <= 9; ++p) digits = digits * 10 + DecimalDigit(*p);
+  return p - from;
+}
+
+// Digits, an optional point and digits; the number of significant digits.
+inline std::int64_t ReadCompactMantissa(const char*& p, const char* const end, Mantissa& m) noexcept {
+  const char* const first = p;
+  while (p != end && *p == '0') ++p;
+  const std::int64_t wholeDigits = GatherDigits(p, end, m.digits);
+  m.pointPosition = wholeDigits;
+  m.anyNonzero = wholeDigits != 0;
+  m.anyDigit = p != first;
+  if (p == end || *p != '.') return wholeDigits;
+  m.point = true;
+  const char* const fraction = ++p;
+  if (!m.anyNonzero) {
+    while (p != end && *p == '0') ++p;
+    m.pointPosition = -(p - fraction);
+  }
+  const std::int64_t fractionDigits = GatherDigits(p, end, m.digits);
+  m.anyNonzero = m.anyNonzero || fractionDigits != 0;
+  m.anyDigit = m.anyDigit || p != fraction;
+  return wholeDigits + fractionDigits;
+}
+
+// The exponent whose letter `p` stands on; the magnitude stops growing at 32767.
+inline int ReadCompactExponent(const char*& p, const char* const end) noexcept {
+  bool negative = false;
+  if (++p != end && IsSign(*p)) negative = *p++ == '-';
+  int magnitude = 0;
+  for (; p != end && DecimalDigit(*p) <= 9; ++p) {
+    magnitude = std::min(magnitude * 10 + static_cast<int>(DecimalDigit(*p)), kMaxExponent);
+  }
+  return negative ? -magnitude : magnitude;
+}
+
+// Returns false, having moved nothing, when a blank or a second point turns
+// up, or the digits are too many; the general reading then starts again.
 inline bool ReadCompact(Reader& in, Mantissa& m, int& exponent, bool& exponentLetter) noexcept {
   const char* p = in.Cursor();
   const char* const end = in.End();
-  // Digits gather without a count; a number of more than 18 significant
-  // digits, whose gathering may have wrapped around, is left to the general
-  // reading.
-  const auto gather = [&m, &p, end] {
-    const char* const from = p;
-    for (; p != end && DecimalDigit(*p) <= 9; ++p) m.digits = m.digits * 10 + DecimalDigit(*p);
-    return p - from;
-  };
-  const char* const first = p;
-  while (p != end && *p == '0') ++p;
-  std::int64_t significantDigits = gather();
-  m.pointPosition = significantDigits;
-  m.anyNonzero = significantDigits != 0;
-  m.anyDigit = p != first;
-  if (p != end && *p == '.') {
-    m.point = true;
-    const char* const fraction = ++p;
-    if (!m.anyNonzero) {
-      while (p != end && *p == '0') ++p;
-      m.pointPosition = -(p - fraction);
-    }
-    const std::int64_t fractionDigits = gather();
-    significantDigits += fractionDigits;
-    m.anyNonzero = m.anyNonzero || fractionDigits != 0;
-    m.anyDigit = m.anyDigit || p != fraction;
-  }
+  const std::int64_t significantDigits = ReadCompactMantissa(p, end, m);
   if (significantDigits > kSignificantDigits) return false;
   m.digitCount = static_cast<int>(significantDigits);
   if (p != end && IsExponentLetter(*p)) {
     exponentLetter = true;
-    bool negative = false;
-    if (++p != end && IsSign(*p)) negative = *p++ == '-';
-    int magnitude = 0;
-    for (; p != end && DecimalDigit(*p) <= 9; ++p) {
-      magnitude = std::min(magnitude * 10 + static_cast<int>(DecimalDigit(*p)), kMaxExponent);
-    }
-    exponent = negative ? -magnitude : magnitude;
+    exponent = ReadCompactExponent(p, end);
   }
   if (p != end && (*p == '.' || IsScanWhitespace(*p))) return false;
   in.MoveTo(p);
@@ -190,7 +205,7 @@ inline DecimalNumber ReadDecimal(std::string_view line, std::size_t offset) noex
   Mantissa m;
   int exponent = 0;
   bool exponentLetter = false;
-  if (!ReadCompact(in, m, exponent, exponentLetter)) {
+  if (!kFastPaths || !ReadCompact(in, m, exponent, exponentLetter)) {
     m = Mantissa{};
     exponent = 0;
     exponentLetter = false;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "console/fast_paths.h"
 #include "console/numbers/uint128.h"
 
 // The digits come from the exact binary value m * 2^e of the figure (m below
@@ -12,6 +13,12 @@
 // integer floor(m * 2^e / 10^q) is computed exactly with integer arithmetic
 // only; its first eight digits are the figure's eight leading digits, so
 // rounding on the eighth is exact whatever follows it.
+//
+// Two fast forms, off in the exact-only build (console/fast_paths.h): a
+// short whole figure is its own text (PutShortWhole), which must be the text
+// RoundToSevenDigits and LayPlain give it; and the digits of the common
+// figures come from one 64-bit product (TruncatedDigits), which must equal
+// TruncatedDigitsWide.
 
 namespace kestrova::console {
 namespace {
@@ -132,7 +139,7 @@ constexpr int FloorLog10OfPowerOfTwo(int n) noexcept { return (n * 78913) >> 18;
 // stays below 64 places, as the result is at least 1.
 constexpr std::uint64_t TruncatedDigits(std::uint32_t m, int e, int q) noexcept {
   const int r = -q;
-  if (r < 0 || r > kMaxShortPowerOfFive) return TruncatedDigitsWide(m, e, q);
+  if (!kFastPaths || r < 0 || r > kMaxShortPowerOfFive) return TruncatedDigitsWide(m, e, q);
   const std::uint64_t product = m * kPowersOfFive[static_cast<std::size_t>(r)].low;
   const int shift = e + r;
   return shift >= 0 ? product << shift : product >> -shift;
@@ -281,7 +288,7 @@ void PutShortWhole(NumberText& text, char sign, std::uint32_t value) noexcept {
 }
 
 void PutFinite(NumberText& text, char sign, std::uint32_t m, int e) noexcept {
-  if (const std::uint32_t whole = ShortWholeValue(m, e); whole != 0) {
+  if (const std::uint32_t whole = kFastPaths ? ShortWholeValue(m, e) : 0; whole != 0) {
     PutShortWhole(text, sign, whole);
     return;
   }

@@ -21,6 +21,8 @@ struct NumberText {
 };
 
 // The number text of any single-precision value, from its exact binary value.
+// Its fast forms, and the general path they must equal, are named at the top
+// of number_text.cpp.
 NumberText FormatFigure(float figure) noexcept;
 
 }  // namespace kestrova::console

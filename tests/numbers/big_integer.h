@@ -3,6 +3,7 @@
 // need, each done the slow and obvious way.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -66,10 +67,103 @@ inline std::uint64_t BitsFrom(const BigInteger& x, int low) {
 
 // Whether any bit below `index` is set.
 inline bool AnyBitBelow(const BigInteger& x, int index) {
-  for (int i = 0; i < index; ++i) {
-    if (Bit(x, i)) return true;
+  for (std::size_t limb = 0; limb < x.size() && 32 * static_cast<int>(limb) < index; ++limb) {
+    const int bits = std::min(index - 32 * static_cast<int>(limb), 32);
+    const std::uint32_t mask = bits == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << bits) - 1;
+    if ((x[limb] & mask) != 0) return true;
   }
   return false;
+}
+
+inline void Trim(BigInteger& x) {
+  while (!x.empty() && x.back() == 0) x.pop_back();
+}
+
+inline BigInteger ShiftedLeft(const BigInteger& x, int count) {
+  if (x.empty()) return x;
+  BigInteger shifted(static_cast<std::size_t>(count / 32), 0);
+  const int bits = count % 32;
+  std::uint32_t carry = 0;
+  for (const std::uint32_t limb : x) {
+    shifted.push_back(bits == 0 ? limb : (limb << bits) | carry);
+    carry = bits == 0 ? 0 : limb >> (32 - bits);
+  }
+  if (carry != 0) shifted.push_back(carry);
+  return shifted;
+}
+
+// -1, 0 or 1 as a is below, equal to or above b.
+inline int Compare(const BigInteger& a, const BigInteger& b) {
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  for (std::size_t i = a.size(); i-- > 0;) {
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  }
+  return 0;
+}
+
+inline BigInteger Sum(const BigInteger& a, const BigInteger& b) {
+  BigInteger sum;
+  std::uint64_t carry = 0;
+  for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+    carry += (i < a.size() ? a[i] : 0u) + std::uint64_t{i < b.size() ? b[i] : 0u};
+    sum.push_back(static_cast<std::uint32_t>(carry));
+    carry >>= 32;
+  }
+  if (carry != 0) sum.push_back(static_cast<std::uint32_t>(carry));
+  return sum;
+}
+
+// a - b, for a at least b.
+inline BigInteger Difference(const BigInteger& a, const BigInteger& b) {
+  BigInteger difference;
+  std::int64_t borrow = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    std::int64_t t = std::int64_t{a[i]} - (i < b.size() ? std::int64_t{b[i]} : 0) - borrow;
+    borrow = t < 0 ? 1 : 0;
+    if (t < 0) t += std::int64_t{1} << 32;
+    difference.push_back(static_cast<std::uint32_t>(t));
+  }
+  Trim(difference);
+  return difference;
+}
+
+inline BigInteger Product(const BigInteger& a, const BigInteger& b) {
+  BigInteger product(a.size() + b.size(), 0);
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    std::uint64_t carry = 0;
+    for (std::size_t j = 0; j < b.size(); ++j) {
+      const std::uint64_t t = std::uint64_t{a[i]} * b[j] + product[i + j] + carry;
+      product[i + j] = static_cast<std::uint32_t>(t);
+      carry = t >> 32;
+    }
+    product[i + b.size()] = static_cast<std::uint32_t>(carry);
+  }
+  Trim(product);
+  return product;
+}
+
+// floor(a / b) by long division a bit at a time, b not zero; `remainder`
+// says whether anything was left over.
+inline BigInteger Quotient(const BigInteger& a, const BigInteger& b, bool& remainder) {
+  const auto doubleAndAdd = [](BigInteger& x, bool bit) {  // x = 2x + bit, in place
+    std::uint32_t carry = bit ? 1u : 0u;
+    for (std::uint32_t& limb : x) {
+      const std::uint32_t next = limb >> 31;
+      limb = (limb << 1) | carry;
+      carry = next;
+    }
+    if (carry != 0) x.push_back(carry);
+  };
+  BigInteger quotient;
+  BigInteger rest;
+  for (int bit = BitLength(a) - 1; bit >= 0; --bit) {
+    doubleAndAdd(rest, Bit(a, bit));
+    const bool fits = Compare(rest, b) >= 0;
+    if (fits) rest = Difference(rest, b);
+    doubleAndAdd(quotient, fits);
+  }
+  remainder = !rest.empty();
+  return quotient;
 }
 
 inline BigInteger TwoToThe(int n) {

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/numbers/exact_extended.h"
 #include "tests/numbers/x87.h"
 
 namespace kestrova::console {
@@ -168,6 +169,79 @@ TEST(Uint128, PortableQuotientMatchesTheCompilersQuotient) {
     const std::uint64_t high = sample.Bits() % d;
     const std::uint64_t low = sample.Bits();
     ASSERT_EQ(DivideWidePortable(high, low, d), DivideWide(high, low, d)) << high << " " << low << " " << d;
+  }
+}
+
+// Against the exact reference, on every platform: finite operands from
+// every binade, near each other and far apart, so that the results take in
+// cancellation, ties, subnormal results and overflow.
+int ExactSampleCount() { return std::getenv("KESTROVA_LONG_TESTS") != nullptr ? 2'500'000 : 25'000; }
+
+Extended FiniteNonZero(Sampler& sample, int centre, int spread) {
+  for (;;) {
+    const Extended x = sample.Around(centre, spread);
+    if (x.IsFinite() && !x.IsZero()) return x;
+  }
+}
+
+TEST(ExtendedAgainstExactArithmetic, ArithmeticOnRandomOperands) {
+  using testing::ExactValue;
+  Sampler sample(11);
+  const int count = ExactSampleCount();
+  int failures = 0;
+  for (int i = 0; i < count && failures < 10; ++i) {
+    const Extended a = i % 4 == 0 ? FiniteNonZero(sample, Extended::kBias, 16382) : FiniteNonZero(sample, Extended::kBias, 200);
+    const int near = a.biasedExponent() == 0 ? 1 : a.biasedExponent();
+    const Extended b = i % 2 == 0 ? FiniteNonZero(sample, near, 70) : FiniteNonZero(sample, Extended::kBias, 16382);
+    const ExactValue x = testing::ExactOf(a);
+    const ExactValue y = testing::ExactOf(b);
+    const ExactValue minusY{!y.negative, y.n, y.exponent};
+    const struct {
+      Extended ours;
+      ExactValue exact;
+      char op;
+    } results[] = {{a + b, testing::ExactSum(x, y), '+'},
+                   {a - b, testing::ExactSum(x, minusY), '-'},
+                   {a * b, testing::ExactProduct(x, y), '*'},
+                   {a / b, testing::ExactQuotient(x, y), '/'}};
+    for (const auto& r : results) {
+      const Extended expected = testing::ToExtended(testing::RoundExact(r.exact, testing::kExtendedBinary));
+      if (r.ours != expected) {
+        ++failures;
+        ADD_FAILURE() << Show(a) << " " << r.op << " " << Show(b) << ": " << Show(r.ours) << " instead of "
+                      << Show(expected);
+      }
+    }
+  }
+}
+
+TEST(ExtendedAgainstExactArithmetic, ConversionsOnRandomValues) {
+  Sampler sample(12);
+  const int count = ExactSampleCount();
+  int failures = 0;
+  for (int i = 0; i < count && failures < 10; ++i) {
+    const Extended nearDouble = FiniteNonZero(sample, Extended::kBias, 1100);
+    const Extended nearSingle = FiniteNonZero(sample, Extended::kBias, 160);
+    const std::uint64_t d = sample.Bits();
+    const auto f = static_cast<std::uint32_t>(sample.Bits());
+    const bool dFinite = ((d >> 52) & 0x7FF) != 0x7FF;
+    const bool fFinite = ((f >> 23) & 0xFF) != 0xFF;
+    const auto extended = [](const testing::ExactValue& v) {
+      return testing::ToExtended(testing::RoundExact(v, testing::kExtendedBinary));
+    };
+    const bool ok =
+        DoubleBits(nearDouble.ToDouble()) ==
+            testing::ToIeeeBits(testing::RoundExact(testing::ExactOf(nearDouble), testing::kDoubleBinary),
+                                testing::kDoubleBinary, 11) &&
+        SingleBits(nearSingle.ToSingle()) ==
+            testing::ToIeeeBits(testing::RoundExact(testing::ExactOf(nearSingle), testing::kSingleBinary),
+                                testing::kSingleBinary, 8) &&
+        (!dFinite || Extended::FromDouble(std::bit_cast<double>(d)) == extended(testing::ExactOfIeee(d, 52, 11, 1023))) &&
+        (!fFinite || Extended::FromSingle(std::bit_cast<float>(f)) == extended(testing::ExactOfIeee(f, 23, 8, 127)));
+    if (!ok) {
+      ++failures;
+      ADD_FAILURE() << Show(nearDouble) << " " << Show(nearSingle) << " " << std::hex << d << " " << f;
+    }
   }
 }
 

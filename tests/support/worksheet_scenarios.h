@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "worksheet/questions.h"
+
 namespace kestrova::testing {
 
 struct PanelPlace {
@@ -20,44 +22,27 @@ struct PanelPlace {
 };
 
 // The 26 questions of the panel, in the order they are asked, each on row 4
-// from column 7.
-inline constexpr std::array<std::string_view, 26> kPrompts{{
-    "Enter miles per week:",
-    "Enter average fuel price per gallon i.e. 1.07:",
-    "Enter the average fuel mileage i.e 5.3:",
-    "Enter any additional fuel tax (per mile):",
-    "Enter maintenance expense (per mile) ex. .21:",
-    "Enter tire expense (per mile) ex. .21:",
-    "Enter workers comp. expense (per mile) ex. .21:",
-    "Enter meal expense (per week) ex. 128.17:",
-    "Enter co-driver pay per week:",
-    "Enter helper expense per week:",
-    "Enter lodging cost per week:",
-    "Enter miscelaneous expense per week:",
-    "Enter monthly tractor payment:",
-    "Enter tractor insurance per month:",
-    "Enter base plates and permit expenses per annum:",
-    "Enter hi-way use tax per annum:",
-    "Enter miscelaneous other expenses per month:",
-    "Enter stop charges per week:",
-    "Enter loaded miles per week:",
-    "Enter empty miles per week:",
-    "Enter fuel surcharge per annum:",
-    "Enter handling charge per 100 pounds:",
-    "Enter accessorials paid per week:",
-    "Enter average loaded pay per mile:",
-    "Enter average empty pay per mile:",
-    "Enter pounds of freight handled per week:",
-}};
+// from column 7: the product's own table, the one place of their wording.
+inline constexpr auto kPrompts = [] {
+  std::array<std::string_view, worksheet::kFigureCount> prompts{};
+  for (std::size_t i = 0; i < prompts.size(); ++i) prompts[i] = worksheet::kQuestions[i].prompt;
+  return prompts;
+}();
+static_assert(worksheet::kPromptRow == 4 && worksheet::kPromptColumn == 7);
 
 // Where figures 1 to 23 are echoed, in the order they are asked; figures 24
 // to 26 are not shown.
-inline constexpr std::array<PanelPlace, 23> kEchoPlaces{{
-    {5, 22}, {6, 30}, {7, 26}, {8, 28}, {9, 33}, {10, 31}, {11, 32}, {12, 20},  // left column
-    {13, 25}, {14, 22}, {15, 23}, {16, 21},
-    {5, 63}, {6, 60}, {7, 58}, {8, 59}, {9, 59}, {12, 59}, {13, 60}, {14, 59},  // right column
-    {15, 62}, {16, 56}, {17, 59},
-}};
+inline constexpr auto kEchoPlaces = [] {
+  std::array<PanelPlace, 23> places{};
+  for (std::size_t i = 0; i < places.size(); ++i) places[i] = {worksheet::kQuestions[i].row, worksheet::kQuestions[i].column};
+  return places;
+}();
+static_assert([] {
+  for (std::size_t i = 0; i < worksheet::kFigureCount; ++i) {
+    if ((worksheet::kQuestions[i].row != 0) != (i < kEchoPlaces.size())) return false;
+  }
+  return true;
+}(), "figures 1 to 23 are echoed, 24 to 26 are not");
 
 // Total fixed expense, total variable expenses, total revenue, net pre-tax
 // earnings.

@@ -1,7 +1,7 @@
 // The web page in headless Chromium, driven by puppeteer-core, against the
 // page's folder served on 127.0.0.1 by this test: keys typed one by one into
 // the widget, the widget's buffer (characters and colours) read back.
-// Usage: node browser.mjs SITE_DIR GOLDEN_DIR ARTIFACT_DIR
+// Usage: node browser.mjs SITE_DIR GOLDEN_DIR ARTIFACT_DIR QUESTIONS_JSON
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
@@ -14,16 +14,18 @@ const require = createRequire(join(webDir, 'package.json'));
 const puppeteer = require('puppeteer-core');
 const { serve } = await import(join(webDir, 'serve.mjs'));
 
-const [site, golden, artifacts] = process.argv.slice(2).map((path) => resolve(path));
+const [site, golden, artifacts, questionsFile] = process.argv.slice(2).map((path) => resolve(path));
+// The questions as the product's table has them, written out by the build
+// (tests/web/questions_json.cpp); the golden transcript checks their wording.
+const QUESTIONS = JSON.parse(readFileSync(questionsFile, 'utf8')).questions;
 
 // The worked example of the worksheet's tests, done by hand: every figure is
-// exact in binary. Echoes of figures 1 to 23 stand at these places (row,
-// column of the blank before the figure); figures 24 to 26 are not shown.
+// exact in binary. Echoes of figures 1 to 23 stand at the places of the
+// table (row, column of the blank before the figure); figures 24 to 26 are
+// not shown.
 const WORKED_EXAMPLE = ['2000', '1.25', '5', '0', '0', '0', '0', '100', '0', '0', '0', '0', '1000',
   '500', '1200', '600', '100', '50', '1500', '500', '999', '2', '25', '1.5', '.5', '10000'];
-const ECHO_PLACES = [[5, 22], [6, 30], [7, 26], [8, 28], [9, 33], [10, 31], [11, 32], [12, 20],
-  [13, 25], [14, 22], [15, 23], [16, 21],
-  [5, 63], [6, 60], [7, 58], [8, 59], [9, 59], [12, 59], [13, 60], [14, 59], [15, 62], [16, 56], [17, 59]];
+const ECHO_PLACES = QUESTIONS.filter((question) => question.row !== 0).map((question) => [question.row, question.column]);
 // Total fixed expense, total variable expenses, total revenue, net pre-tax earnings.
 const RESULT_PLACES = [[10, 62], [17, 31], [19, 35], [21, 43]];
 const WORKED_RESULTS = ['21000', '31200', '145299', '93099'];
@@ -145,7 +147,7 @@ async function colourQuestion(page, answer) {
   await waitForRowText(page, 12, 'Color or Monochrome?');
   await settled(page);
   await typeAnswer(page, answer);
-  await waitForRowText(page, 4, 'Enter miles per week:');
+  await waitForRowText(page, 4, QUESTIONS[0].prompt);
   await settled(page);
 }
 

@@ -292,6 +292,9 @@ TEST(Worksheet, OverflowInTheYearlyResults) {
     std::string report = console.screen().RowText(6);
     EXPECT_EQ(report.substr(0, 39), "Overflow in module DOMATH   at address ");
     EXPECT_EQ(report.substr(39, 5), "0004:");
+    // The annual miles' formula, on line 0x24 of DOMATH.cpp: the address the
+    // manual gives for this overflow.
+    EXPECT_EQ(report.substr(39, 9), "0004:0024");
     EXPECT_EQ(Cells(console, 8, 1, 31), "Hit any key to return to system");
     EXPECT_EQ(Cells(console, 17, 31, 8), "        ") << "no result is printed";
     h.Type("k");
