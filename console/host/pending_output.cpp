@@ -19,11 +19,20 @@ namespace kestrova::console::host {
 namespace {
 
 // A description of its own for `fd`, without blocking: on Linux, the
-// descriptor's entry in /proc opens the same pipe or terminal anew.
-int OpenNonBlocking(int fd) noexcept {
+// descriptor's entry in /proc opens the same pipe or terminal anew. Only
+// with the access `fd` was given: the read end of a pipe never becomes a way
+// to write into it.
+int OpenNonBlocking(int fd, int access) noexcept {
   char path[32];
   std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-  return ::open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  return ::open(path, access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+// O_WRONLY or O_RDWR for a descriptor that may be written, else -1.
+int WriteAccess(int fd) noexcept {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) return -1;
+  return flags & O_ACCMODE;
 }
 
 // One write that never waits: what the descriptor takes now, or -1 with
@@ -36,9 +45,12 @@ ssize_t WriteStep(const OutputChannel& channel, const char* bytes, std::size_t s
     case WriteWay::kSocket:
       return ::send(channel.writeFd, bytes, size, MSG_DONTWAIT);
     case WriteWay::kPipe: {
-      // A pipe with room takes PIPE_BUF bytes without waiting.
+      // A pipe with room takes PIPE_BUF bytes without waiting. One whose
+      // reader has gone, or a terminal hung up, gives POLLERR or POLLHUP
+      // without POLLOUT once it is full: the write then fails at once, with
+      // SIGPIPE or EIO, and must be made.
       pollfd ready{channel.writeFd, POLLOUT, 0};
-      if (::poll(&ready, 1, 0) <= 0 || (ready.revents & POLLOUT) == 0) {
+      if (::poll(&ready, 1, 0) <= 0 || (ready.revents & (POLLOUT | POLLERR | POLLHUP | POLLNVAL)) == 0) {
         errno = EAGAIN;
         return -1;
       }
@@ -73,11 +85,12 @@ long long NowMillis() noexcept {
 OutputChannel OpenChannel(int fd) noexcept {
   OutputChannel channel{fd, fd, WriteWay::kPipe};
   struct stat status {};
-  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+  const int access = WriteAccess(fd);
+  if (access < 0 || (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))) {
     channel.way = WriteWay::kFile;
   } else if (::fstat(fd, &status) == 0 && S_ISSOCK(status.st_mode)) {
     channel.way = WriteWay::kSocket;
-  } else if (const int own = OpenNonBlocking(fd); own >= 0) {
+  } else if (const int own = OpenNonBlocking(fd, access); own >= 0) {
     channel.writeFd = own;
     channel.way = WriteWay::kNonBlocking;
   }

@@ -13,7 +13,8 @@ namespace kestrova::console::host {
 
 // How a descriptor is written so that one step never waits.
 enum class WriteWay : unsigned char {
-  kFile,         // a regular file: takes every write at once
+  kFile,         // a regular file: takes every write at once; or a descriptor
+                 // not open for writing, which refuses every write at once
   kSocket,       // send() with MSG_DONTWAIT on each write
   kNonBlocking,  // a description of its own, opened without blocking
   kPipe,         // room awaited first, then no more than PIPE_BUF bytes
@@ -36,6 +37,11 @@ void CloseChannel(OutputChannel& channel) noexcept;
 // terminal held by XOFF or a pipe whose reader has stopped cannot keep a
 // signal handler from ending the program.
 inline constexpr int kEndingPatienceMillis = 500;
+// How long an ending the program chooses (N, a break, an error report, the
+// end of the input) waits for the terminal to take the restore: nothing
+// then ends the process before the terminal is given back, so it can wait
+// far longer than a handler.
+inline constexpr int kChosenEndingPatienceMillis = 10'000;
 
 // Writes `bytes` whole through `channel`, a step at a time with the handlers
 // held off, so that `done` (counted from the start of `bytes`) always says

@@ -67,13 +67,17 @@ int SetDisposition(int signal, void (*handler)(int), struct sigaction* found = n
 }
 
 // Lets `signal` take its default action, so the shell sees the usual status.
+// It is raised while the handler still holds it off, so it joins one of its
+// kind that came meanwhile (a second SIGTSTP while the terminal was given
+// back): the unblock delivers one, and the process stops once, not again
+// after the continue.
 void ReraiseWithDefault(int signal) noexcept {
   SetDisposition(signal, SIG_DFL);
+  raise(signal);
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, signal);
   pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-  raise(signal);
 }
 
 void OnEndingSignal(int signal) {

@@ -14,15 +14,15 @@
 namespace kestrova::console::host {
 namespace {
 
-void WriteRestore(const TerminalRecord& record) noexcept {
+// The rest of the restore, from what is out already.
+void WriteRestore(TerminalRecord& record, int patienceMillis) noexcept {
   const auto slot = static_cast<std::size_t>(record.restoreSlot);
   // Pairs with the fence in PublishRestoreBytes: the bytes of the slot
   // read here are those written before it was published.
   std::atomic_signal_fence(std::memory_order_acquire);
   if (record.display.writeFd < 0 || record.restoreLength[slot] == 0) return;
-  std::atomic<std::size_t> done{0};
-  (void)WriteWhole(record.display, {record.restore[slot].data(), record.restoreLength[slot]}, done,
-                   kEndingPatienceMillis);
+  (void)WriteWhole(record.display, {record.restore[slot].data(), record.restoreLength[slot]}, record.restoreDone,
+                   patienceMillis);
 }
 
 }  // namespace
@@ -33,9 +33,18 @@ void Take(TerminalRecord& record) noexcept {
   record.state = TerminalRecord::kTaken;
 }
 
-void Release(TerminalRecord& record) noexcept {
+void Release(TerminalRecord& record, int patienceMillis) noexcept {
+  {
+    const SignalBlock block;
+    if (record.state != TerminalRecord::kTaken) return;
+    record.state = TerminalRecord::kReleasing;
+    record.restoreDone.store(0);
+  }
+  WriteRestore(record, patienceMillis);  // each step with the handlers held, the waits with them free
   const SignalBlock block;
-  GiveBack(record, TerminalRecord::kReleased);
+  if (record.state != TerminalRecord::kReleasing) return;  // a stop meanwhile gave the terminal back
+  record.state = TerminalRecord::kReleased;
+  SetFoundModes(record.modes);
 }
 
 void PublishRestoreBytes(TerminalRecord& record, std::string_view bytes) noexcept {
@@ -48,16 +57,24 @@ void PublishRestoreBytes(TerminalRecord& record, std::string_view bytes) noexcep
   record.restoreSlot = static_cast<sig_atomic_t>(idle);
 }
 
+// During a release the restore goes on from where it stands, and a stop
+// leaves the terminal given back for good: the program is ending.
 void GiveBack(TerminalRecord& record, int next) noexcept {
-  if (record.state != TerminalRecord::kTaken) return;
+  if (record.state == TerminalRecord::kTaken) {
+    record.restoreDone.store(0);
+  } else if (record.state == TerminalRecord::kReleasing) {
+    next = TerminalRecord::kReleased;
+  } else {
+    return;
+  }
   record.state = next;
-  WriteRestore(record);
+  WriteRestore(record, kEndingPatienceMillis);
   SetFoundModes(record.modes);
 }
 
 // After a stop: raw mode again, and a full repaint by the next ReadKeys.
 void TakeAgain(TerminalRecord& record) noexcept {
-  if (record.state == TerminalRecord::kReleased) return;
+  if (record.state == TerminalRecord::kReleased || record.state == TerminalRecord::kReleasing) return;
   record.state = TerminalRecord::kTaken;
   SetRawModes(record.modes);
   record.continued = 1;

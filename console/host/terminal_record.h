@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <string_view>
 
@@ -21,6 +22,9 @@ struct TerminalRecord {
   static constexpr int kReleased = 0;   // as found: nothing to do
   static constexpr int kTaken = 1;      // raw mode and our screen
   static constexpr int kSuspended = 2;  // given back for a stop; taken again on SIGCONT
+  // Being given back at an ending the program chose, the restore written
+  // with the handlers free: a handler that comes meanwhile finishes it.
+  static constexpr int kReleasing = 3;
 
   volatile sig_atomic_t state = kReleased;
   TtyModes modes;
@@ -30,6 +34,7 @@ struct TerminalRecord {
   std::array<std::array<char, Renderer::kRestoreCapacity>, 2> restore{};
   std::array<std::size_t, 2> restoreLength{};
   volatile sig_atomic_t restoreSlot = 0;
+  std::atomic<std::size_t> restoreDone{0};  // how much of the restore is out
   int wakeFd = -1;  // the self-pipe's write end: wakes a waiting ReadKeys
   // A wait with no time limit is the read itself, on a descriptor of its
   // own for the tty. While it is armed, a wake points that descriptor at
@@ -48,9 +53,12 @@ struct TerminalRecord {
 
 // Raw mode on the recorded tty; the record is then taken.
 void Take(TerminalRecord& record) noexcept;
-// The one restore path for every ending: the restore bytes, the modes as
-// found. Safe to call twice.
-void Release(TerminalRecord& record) noexcept;
+// The one restore path for every ending the program chooses: the restore
+// bytes, then the modes as found. It waits for a terminal that takes
+// nothing (held by XOFF, a slow link) until the restore is written, the
+// terminal is gone, or `patienceMillis` have passed; signals are handled
+// meanwhile. Safe to call twice.
+void Release(TerminalRecord& record, int patienceMillis = kChosenEndingPatienceMillis) noexcept;
 // The bytes a later restore (from a handler too) writes to the display.
 void PublishRestoreBytes(TerminalRecord& record, std::string_view bytes) noexcept;
 

@@ -1,6 +1,8 @@
-// The terminal host: the display drawn, keys read, redirected output written.
-// The tty modes are in tty_modes.cpp, the restore in terminal_record.cpp,
-// the signals in signals.cpp and the redirected output in pending_output.cpp.
+// The terminal host: the terminal taken, the display drawn, redirected output
+// written, and the Host interface. The waiting read (typed keys, redirected
+// input) is in tty_input.cpp, the tty modes in tty_modes.cpp, the restore in
+// terminal_record.cpp, the signals in signals.cpp and the redirected output
+// in pending_output.cpp.
 //
 // What the program sends to the terminal (built by the renderer: the grid in
 // render.cpp, the too-small notice in render_notice.cpp, the hand-back in
@@ -32,42 +34,24 @@
 #include "console/host/tty_host.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <time.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
-#include <cstring>
-#include <optional>
-#include <string>
-#include <vector>
 
-#include "console/host/key_decoder.h"
-#include "console/host/render.h"
-#include "console/host/signals.h"
-#include "console/host/terminal_record.h"
+#include "console/host/tty_host_state.h"
 #include "console/host/write_all.h"
 
 namespace kestrova::console::host {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 TerminalSize QuerySize(int fd) noexcept {
   winsize size{};
   if (::ioctl(fd, TIOCGWINSZ, &size) != 0) return TerminalSize{0, 0};  // the renderer assumes 80x25
   return TerminalSize{size.ws_row, size.ws_col};
-}
-
-// Milliseconds for poll(), rounded up so that a wait never ends early.
-int PollMillis(Clock::duration wait) noexcept {
-  if (wait <= Clock::duration::zero()) return 0;
-  const auto millis = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
-  return static_cast<int>(std::min<decltype(millis)>(millis, INT_MAX));
 }
 
 // The controlling terminal, when it is the tty that `input` reads: the
@@ -76,12 +60,6 @@ int OpenDisplayFor(int input) noexcept {
   if (!IsControllingTerminal(input)) return -1;
   return ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
 }
-
-enum class Ready { kInput, kWake, kInterrupted, kTimeout, kFailed };
-
-// Redirected input is read in large pieces, so that a batch run makes few
-// system calls.
-constexpr std::size_t kRedirectedReadSize = 64 * 1024;
 
 }  // namespace
 
@@ -93,50 +71,6 @@ void OpenClosedStandardDescriptors() noexcept {
     if (opened != fd && opened >= 0) ::close(opened);
   }
 }
-
-struct TtyHost::State {
-  explicit State(TtyHostOptions chosen);
-  ~State();
-  State(const State&) = delete;
-  State& operator=(const State&) = delete;
-
-  void Present(const Screen& screen);
-  void WriteDisplay(std::string_view bytes);
-  void WriteStdout(std::string_view bytes);
-  void FlushStdout();
-  void Failed(int error);
-  void HandleWakeups();
-  Ready Wait(int millis);
-  void TakeTyped(ssize_t count, const char* bytes, std::size_t size, std::deque<Key>& keys, bool& readOn);
-  InputStatus ReadTerminal(std::deque<Key>& keys, std::chrono::milliseconds timeout);
-  InputStatus ReadRedirected(std::vector<char>& bytes, std::chrono::milliseconds timeout);
-
-  TtyHostOptions options;
-  bool inputIsTerminal;
-  bool outputIsTerminal;
-  TerminalTraits traits;
-  // Where the screen is shown: standard output when it is the terminal, the
-  // controlling terminal when only standard input is, or nowhere (-1): the
-  // screen then stays an unseen model in memory and Present draws nothing.
-  int displayFd = -1;
-  bool ownsDisplayFd = false;
-  Renderer renderer;
-  std::optional<KeyDecoder> decoder;
-  TerminalRecord record;
-  SignalHandlers handlers;
-  int wakeRead = -1;
-
-  const Screen* lastScreen = nullptr;  // repainted after a resize or a stop
-  Renderer::RestorePlace restorePlace;  // what the published restore bytes were made for
-  std::string frame;  // an update's bytes; kept, so that updates allocate nothing
-  bool bell = false;
-  bool lost = false;  // the terminal went away
-  bool outputFailed = false;
-  // Redirected input read for ReadKeys, before it becomes keys.
-  std::vector<char> readBuffer;
-  bool inputEnded = false;
-  Clock::time_point lastByte{};
-};
 
 TtyHost::State::State(TtyHostOptions chosen)
     : options(std::move(chosen)),
@@ -157,8 +91,8 @@ TtyHost::State::State(TtyHostOptions chosen)
     ownsDisplayFd = displayFd >= 0;
   }
   if (displayFd >= 0) renderer.Resize(QuerySize(displayFd));
-  decoder.emplace(traits.utf8, EscWaitFor(options.environment ? options.environment("ESCDELAY")
-                                                              : std::getenv("ESCDELAY")));
+  typed.emplace(traits.utf8, EscWaitFor(options.environment ? options.environment("ESCDELAY")
+                                                            : std::getenv("ESCDELAY")));
   if (displayFd >= 0) record.display = OpenChannel(displayFd);
   record.output.channel = OpenChannel(options.output);
   if (inputIsTerminal) RecordModes(record.modes, options.input);
@@ -188,6 +122,13 @@ TtyHost::State::~State() {
 
 [[gnu::hot]] void TtyHost::State::WriteDisplay(std::string_view bytes) {
   if (lost) return;
+  if (endingBy) {
+    // A terminal that takes nothing is waited for within the ending's bound;
+    // past it the rest of the ending goes on without these bytes.
+    std::atomic<std::size_t> done{0};
+    if (WriteWhole(record.display, bytes, done, MillisToEnd()) != 0) lost = true;
+    return;
+  }
   // After a stop the terminal is no longer as this update assumes; the
   // repaint that follows replaces the rest.
   if (!WriteAll(displayFd, bytes, &record.continued)) lost = true;
@@ -238,6 +179,19 @@ void TtyHost::State::Failed(int error) {
   if (!bytes.empty()) WriteDisplay(bytes);
 }
 
+// An ending the program chose: the last changes first, so the cursor goes
+// below what is really shown, then the restore, within one bound.
+void TtyHost::State::Restore(const Screen& screen) {
+  FlushStdout();
+  endingBy = Clock::now() + std::chrono::milliseconds(kChosenEndingPatienceMillis);
+  Present(screen);
+  Release(record, MillisToEnd());
+}
+
+int TtyHost::State::MillisToEnd() const noexcept {
+  return endingBy ? WaitMillis(*endingBy - Clock::now()) : kChosenEndingPatienceMillis;
+}
+
 [[gnu::hot]] void TtyHost::State::HandleWakeups() {
   bool repaint = false;
   if (record.resized != 0) {
@@ -251,119 +205,6 @@ void TtyHost::State::Failed(int error) {
     repaint = true;
   }
   if (repaint && lastScreen != nullptr) Present(*lastScreen);
-}
-
-Ready TtyHost::State::Wait(int millis) {
-  std::array<pollfd, 2> fds{pollfd{options.input, POLLIN, 0}, pollfd{wakeRead, POLLIN, 0}};
-  const nfds_t count = wakeRead >= 0 ? 2 : 1;
-  const int result = ::poll(fds.data(), count, millis);
-  if (result < 0) return errno == EINTR ? Ready::kInterrupted : Ready::kFailed;
-  if (result == 0) return Ready::kTimeout;
-  if (count == 2 && fds[1].revents != 0) {
-    std::array<char, 64> drain{};
-    while (::read(wakeRead, drain.data(), drain.size()) > 0) {
-    }
-    return Ready::kWake;
-  }
-  return Ready::kInput;
-}
-
-[[gnu::hot]] void TtyHost::State::TakeTyped(ssize_t count, const char* bytes, std::size_t size,
-                                            std::deque<Key>& keys, bool& readOn) {
-  readOn = false;
-  if (count > 0) {
-    decoder->Feed({bytes, static_cast<std::size_t>(count)}, keys);
-    // The time of the last byte matters only while a quiet limit runs from
-    // it; a key that leaves none costs no clock read.
-    if (decoder->quietLimit()) lastByte = Clock::now();
-    readOn = static_cast<std::size_t>(count) == size;
-  } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
-    lost = true;  // hung up, or end of file on the tty
-  }
-}
-
-[[gnu::hot]] InputStatus TtyHost::State::ReadTerminal(std::deque<Key>& keys, std::chrono::milliseconds timeout) {
-  const std::size_t before = keys.size();
-  // The clock is read only for a time limit, the caller's or the decoder's:
-  // a key awaited without one costs no clock read.
-  const bool timed = timeout.count() > 0;
-  const auto deadline = timed ? Clock::now() + timeout : Clock::time_point{};
-  // After a read that filled its buffer more may have arrived with it (a
-  // long paste): read on, without waiting, before the keys are handed over.
-  bool readOn = false;
-  for (;;) {
-    HandleWakeups();
-    if (lost) return InputStatus::kTerminalLost;
-    const bool quietLimited = decoder->quietLimit().has_value();
-    const auto now = timed || quietLimited ? Clock::now() : Clock::time_point{};
-    if (quietLimited) {
-      const auto quiet = now - lastByte;
-      if (quiet >= *decoder->quietLimit()) decoder->Quiet(quiet, keys);
-    }
-    if (keys.size() > before && !readOn) return InputStatus::kOk;
-    if (timed && now >= deadline) return InputStatus::kOk;
-
-    int millis = timeout.count() == 0 || readOn ? 0 : timed ? PollMillis(deadline - now) : -1;
-    // Quiet() only ever ends a limit, so one running now ran before it, and `now` was read.
-    if (const auto limit = decoder->quietLimit(); limit && millis != 0) {
-      const int quietMillis = PollMillis(lastByte + *limit - now);
-      millis = millis < 0 ? quietMillis : std::min(millis, quietMillis);
-    }
-    std::array<char, 512> bytes;
-    if (millis < 0 && record.readFd >= 0) {
-      TakeTyped(ReadWaiting(record, options.input, bytes.data(), bytes.size()), bytes.data(), bytes.size(), keys, readOn);
-      continue;
-    }
-    switch (Wait(millis)) {
-      case Ready::kInput:
-        TakeTyped(::read(options.input, bytes.data(), bytes.size()), bytes.data(), bytes.size(), keys, readOn);
-        break;
-      case Ready::kTimeout:
-        if (timeout.count() == 0 || (readOn && keys.size() > before)) return InputStatus::kOk;
-        readOn = false;
-        break;
-      case Ready::kFailed:
-        lost = true;
-        break;
-      case Ready::kWake:
-      case Ready::kInterrupted:
-        break;
-    }
-  }
-}
-
-// Appends what one read gives, read straight into the end of `bytes`.
-InputStatus TtyHost::State::ReadRedirected(std::vector<char>& bytes, std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  for (;;) {
-    HandleWakeups();
-    if (lost) return InputStatus::kTerminalLost;
-    if (inputEnded) return InputStatus::kEndOfInput;
-    const auto now = Clock::now();
-    if (timeout.count() > 0 && now >= deadline) return InputStatus::kOk;
-    const int millis = timeout.count() == 0 ? 0 : timeout.count() < 0 ? -1 : PollMillis(deadline - now);
-    switch (Wait(millis)) {
-      case Ready::kInput: {
-        const std::size_t at = bytes.size();
-        bytes.resize(at + kRedirectedReadSize);
-        const ssize_t count = ::read(options.input, bytes.data() + at, kRedirectedReadSize);
-        bytes.resize(at + static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
-        if (count > 0) return InputStatus::kOk;
-        if (count == 0) inputEnded = true;
-        if (count < 0 && errno != EINTR && errno != EAGAIN) throw HostFault{HostFault::Kind::kInputFailed, errno};
-        break;
-      }
-      case Ready::kTimeout:
-        if (timeout.count() == 0) return InputStatus::kOk;
-        break;
-      case Ready::kFailed:
-        inputEnded = true;
-        break;
-      case Ready::kWake:
-      case Ready::kInterrupted:
-        break;
-    }
-  }
 }
 
 // --- The Host interface ----------------------------------------------------------
@@ -400,7 +241,7 @@ void TtyHost::Bell() { state_->bell = true; }
   if (state.inputIsTerminal) return state.ReadTerminal(keys, timeout);
   state.readBuffer.clear();
   const InputStatus status = state.ReadRedirected(state.readBuffer, timeout);
-  for (const char byte : state.readBuffer) keys.push_back(Key::Char(static_cast<std::uint8_t>(byte)));
+  AppendByteKeys({state.readBuffer.data(), state.readBuffer.size()}, keys);
   return status;
 }
 
@@ -416,7 +257,7 @@ bool TtyHost::showsScreen() const { return state_->displayFd >= 0; }
 void TtyHost::DiscardTypeahead() {
   State& state = *state_;
   if (state.inputIsTerminal) DiscardTypedInput(state.options.input);
-  state.decoder.emplace(state.traits.utf8, state.decoder->escWait());
+  state.typed->Reset();
 }
 
 void TtyHost::Sleep(std::chrono::milliseconds duration) {
@@ -428,11 +269,6 @@ void TtyHost::Sleep(std::chrono::milliseconds duration) {
   }
 }
 
-void TtyHost::Restore(const Screen& screen) {
-  State& state = *state_;
-  state.FlushStdout();
-  state.Present(screen);  // the last changes first, so the cursor goes below what is really shown
-  Release(state.record);
-}
+void TtyHost::Restore(const Screen& screen) { state_->Restore(screen); }
 
 }  // namespace kestrova::console::host

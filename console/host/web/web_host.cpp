@@ -5,19 +5,15 @@
 // which the widget turns into its bell event.
 #include "console/host/web/web_host.h"
 
-#include <algorithm>
 #include <array>
-#include <optional>
 #include <string>
 
-#include "console/host/key_decoder.h"
+#include "console/host/key_reading.h"
 #include "console/host/render.h"
 #include "console/host/web/page.h"
 
 namespace kestrova::console::host {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // The widget's sixteen colours are the PC's own (the page's theme), so the
 // terminal's sixteen serve exactly.
@@ -26,11 +22,6 @@ constexpr TerminalTraits kWidgetTraits{.utf8 = true,
                                        .colourErase = true,
                                        .cursor = CursorCodes::kDecscusr,
                                        .noControlSequences = false};
-
-// Milliseconds to wait, rounded up so that a wait never ends early.
-std::chrono::milliseconds MillisUntil(Clock::time_point when, Clock::time_point now) {
-  return std::max(std::chrono::ceil<std::chrono::milliseconds>(when - now), std::chrono::milliseconds(0));
-}
 
 }  // namespace
 
@@ -46,37 +37,28 @@ struct WebHost::State {
 
   WebHostOptions options;
   Renderer renderer{kWidgetTraits};
-  KeyDecoder decoder{kWidgetTraits.utf8};
+  TypedKeys typed{kWidgetTraits.utf8, KeyDecoder::kEscWait};
   std::string transcript;  // redirected output not yet handed to the page
   bool bell = false;
   bool answersTaken = false;
   bool restored = false;
-  Clock::time_point lastByte{};
 };
 
-// The widget's keys, in the way of the terminal host: bytes into the
-// decoder, and a sequence left unfinished settled once input has been quiet
-// for the Esc wait.
+// The widget's keys, by the terminal host's rule (key_reading.h): all the
+// bytes the page holds go into the decoder before the keys are handed over,
+// and a sequence left unfinished is settled once input has been quiet for
+// the Esc wait.
 InputStatus WebHost::State::ReadWidget(std::deque<Key>& keys, std::chrono::milliseconds timeout) {
-  const std::size_t before = keys.size();
-  const auto deadline = Clock::now() + timeout;
+  KeyWait wait(timeout, keys.size());
   for (;;) {
     std::array<char, 512> bytes{};
     if (const std::size_t count = page::TakeInput(bytes.data(), bytes.size()); count > 0) {
-      lastByte = Clock::now();
-      decoder.Feed({bytes.data(), count}, keys);
+      typed.Feed({bytes.data(), count}, keys);
       continue;
     }
-    const auto now = Clock::now();
-    const auto quiet = now - lastByte;
-    if (const auto limit = decoder.quietLimit(); limit && quiet >= *limit) decoder.Quiet(quiet, keys);
-    if (keys.size() > before || timeout.count() == 0) return InputStatus::kOk;
-    if (timeout.count() > 0 && now >= deadline) return InputStatus::kOk;
-
-    std::optional<Clock::time_point> until;
-    if (timeout.count() > 0) until = deadline;
-    if (const auto limit = decoder.quietLimit()) until = std::min(until.value_or(Clock::time_point::max()), lastByte + *limit);
-    page::WaitForInput(until ? MillisUntil(*until, now) : std::chrono::milliseconds(-1));
+    const std::optional<int> millis = wait.Next(typed, keys, false);
+    if (!millis || *millis == 0) return InputStatus::kOk;  // 0: a look, which the page has had
+    page::WaitForInput(std::chrono::milliseconds(*millis));
   }
 }
 
@@ -122,10 +104,9 @@ void WebHost::Bell() { state_->bell = true; }
 InputStatus WebHost::ReadKeys(std::deque<Key>& keys, std::chrono::milliseconds timeout) {
   State& state = *state_;
   if (!state.options.answersFromFile) return state.ReadWidget(keys, timeout);
-  // One key per byte of the answers.
   std::vector<char> bytes;
   const InputStatus status = state.ReadAnswers(bytes);
-  for (const char byte : bytes) keys.push_back(Key::Char(static_cast<std::uint8_t>(byte)));
+  AppendByteKeys({bytes.data(), bytes.size()}, keys);
   return status;
 }
 
@@ -139,7 +120,7 @@ void WebHost::DiscardTypeahead() {
   State& state = *state_;
   if (state.options.answersFromFile) return;
   page::DiscardInput();
-  state.decoder = KeyDecoder(kWidgetTraits.utf8);
+  state.typed.Reset();
 }
 
 void WebHost::Sleep(std::chrono::milliseconds duration) {
