@@ -94,8 +94,9 @@ class Host {
   // Sleeps without using the processor.
   virtual void Sleep(std::chrono::milliseconds duration) = 0;
 
-  // Puts the terminal back as it was found: modes, colours, cursor (visible,
-  // default shape, below what was drawn). Safe to call more than once.
+  // Brings the display up to date with `screen`, then puts the terminal
+  // back as it was found: modes, colours, cursor (visible, default shape,
+  // below what was drawn). Safe to call more than once.
   virtual void Restore(const Screen& screen) = 0;
 };
 

@@ -41,8 +41,7 @@ int Console::Run(const std::function<void(Console&)>& body) {
       FatalError(error::kOutOfMemory);
     }
   } catch (const ProgramEnd& end) {
-    host_.Present(screen_);
-    host_.Restore(screen_);
+    host_.Restore(screen_);  // the last changes first, within the ending's bound
     return end.status;
   }
 }

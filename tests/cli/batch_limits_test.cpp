@@ -1,5 +1,6 @@
-// A batch run at the edges of what the system gives it: a small stack, and
-// an output whose reader takes nothing.
+// A batch run at the edges of what the system gives it: a small stack, an
+// output whose reader takes nothing or goes away, and an output that may
+// not be written.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -12,11 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "tests/cli/redirected_run.h"
+#include "tests/support/scratch_dir.h"
 
 namespace kestrova::testing {
 namespace {
@@ -24,9 +28,10 @@ namespace {
 const std::string kAnswers = KESTROVA_SOURCE_DIR "/tests/golden/two_analyses.answers";
 const std::string kTranscript = KESTROVA_SOURCE_DIR "/tests/golden/two_analyses.transcript";
 
-// The program started on `in` and `out`, with the stack limit `stackLimit`
-// when it is not zero.
-pid_t Start(int in, int out, rlim_t stackLimit = 0) {
+// The program started on `in` and `out` (and `err`, when given), with the
+// stack limit `stackLimit` when it is not zero; through `prelude` (a shell
+// command that ends by running the program, "$0") when one is given.
+pid_t Start(int in, int out, rlim_t stackLimit = 0, int err = -1, const char* prelude = nullptr) {
   const pid_t child = ::fork();
   if (child != 0) return child;
   if (stackLimit != 0) {
@@ -37,9 +42,17 @@ pid_t Start(int in, int out, rlim_t stackLimit = 0) {
   }
   ::dup2(in, STDIN_FILENO);
   ::dup2(out, STDOUT_FILENO);
-  char* const argv[] = {const_cast<char*>(KESTROVA_PROGRAM_PATH), nullptr};
-  char* const env[] = {const_cast<char*>("TERM=xterm"), nullptr};
-  ::execve(KESTROVA_PROGRAM_PATH, argv, env);
+  if (err >= 0) ::dup2(err, STDERR_FILENO);
+  char* const env[] = {const_cast<char*>("TERM=xterm"), const_cast<char*>("PATH=/usr/bin:/bin:/usr/sbin:/sbin"),
+                       nullptr};
+  if (prelude != nullptr) {
+    char* const argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(prelude),
+                          const_cast<char*>(KESTROVA_PROGRAM_PATH), nullptr};
+    ::execve("/bin/sh", argv, env);
+  } else {
+    char* const argv[] = {const_cast<char*>(KESTROVA_PROGRAM_PATH), nullptr};
+    ::execve(KESTROVA_PROGRAM_PATH, argv, env);
+  }
   ::_exit(127);
 }
 
@@ -116,6 +129,82 @@ TEST(BatchLimits, ASocketThatTakesNothingDoesNotHoldOffTheEndingSignals) {
   ::close(ends[1]);
   ASSERT_TRUE(status.has_value()) << "SIGTERM held off by a write to the socket";
   EXPECT_EQ(*status, 128 + SIGTERM);
+}
+
+// The first golden analysis, answered Y to another, `times` over: far more
+// output than a pipe holds.
+std::string ManyAnalyses(const ScratchDir& scratch, int times) {
+  const std::string path = scratch.Path("many.answers");
+  const std::string answers = ReadWholeFile(kAnswers);
+  const std::string first = answers.substr(0, answers.find("\ny\n") + 3);
+  std::ofstream file(path, std::ios::binary);
+  for (int i = 0; i < times; ++i) file << first;
+  return path;
+}
+
+// Where the program cannot open its output anew (no /proc, in a mount
+// namespace of its own): a pipe whose reader goes away while it is full
+// still ends the run by SIGPIPE, as it does with /proc.
+TEST(BatchLimits, APipeWhoseReaderLeavesEndsTheRunWithoutProc) {
+  const char* const prelude = "exec unshare -U -r -m --propagation private sh -c "
+                              "'mount -t tmpfs none /proc && test ! -e /proc/self && exec \"$0\"' \"$0\"";
+  if (std::system("unshare -U -r -m --propagation private sh -c 'mount -t tmpfs none /proc' 2>/dev/null") != 0) {
+    GTEST_SKIP() << "user and mount namespaces are not allowed here (unshare -U -r -m)";
+  }
+  ScratchDir scratch;
+  const int in = ::open(ManyAnalyses(scratch, 40).c_str(), O_RDONLY);
+  int pipeEnds[2];
+  ASSERT_GE(in, 0);
+  ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);  // the program must not hold the reader's end
+  const pid_t child = Start(in, pipeEnds[1], 0, -1, prelude);
+  ::close(in);
+  ::close(pipeEnds[1]);
+  // Long enough to fill the pipe and wait on it; then the reader goes.
+  EXPECT_FALSE(WaitFor(child, std::chrono::milliseconds(500)).has_value()) << "ended before the pipe was full";
+  ::close(pipeEnds[0]);
+  const std::optional<int> status = WaitFor(child, std::chrono::seconds(5));
+  if (!status) {
+    ::kill(child, SIGKILL);
+    (void)WaitFor(child, std::chrono::seconds(5));
+  }
+  ASSERT_TRUE(status.has_value()) << "still running after its reader went away";
+  EXPECT_EQ(*status, 128 + SIGPIPE);
+}
+
+// Standard output open for reading only is written as it stands, never
+// opened anew for writing: the write fails, and the run ends with 74 and
+// the system's reason, as other programs fail on it.
+TEST(BatchLimits, AnOutputOpenOnlyForReadingIsNotWritten) {
+  ScratchDir scratch;
+  const std::string readOnlyFile = scratch.Path("read-only");
+  std::ofstream(readOnlyFile).put('\n');
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
+  struct Case {
+    const char* name;
+    int out;
+  };
+  const Case cases[] = {{"the read end of a pipe", pipeEnds[0]},
+                        {"a regular file", ::open(readOnlyFile.c_str(), O_RDONLY | O_CLOEXEC)},
+                        {"/dev/null", ::open("/dev/null", O_RDONLY | O_CLOEXEC)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_GE(c.out, 0);
+    const std::string errPath = scratch.Path("err");
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int in = ::open(kAnswers.c_str(), O_RDONLY);
+    const pid_t child = Start(in, c.out, 0, err);
+    ::close(in);
+    ::close(err);
+    const std::optional<int> status = WaitFor(child, std::chrono::seconds(20));
+    ASSERT_TRUE(status.has_value()) << "still running";
+    EXPECT_EQ(*status, 74);
+    EXPECT_EQ(ReadWholeFile(errPath), "kestrova: cannot write the output: Bad file descriptor\n");
+  }
+  ::close(pipeEnds[1]);
+  char byte = 0;
+  EXPECT_EQ(::read(pipeEnds[0], &byte, 1), 0) << "the transcript went into the pipe";
+  for (const Case& c : cases) ::close(c.out);
 }
 
 }  // namespace

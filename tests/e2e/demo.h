@@ -81,6 +81,16 @@ inline std::optional<ExitStatus> PressUntilExit(VtermTerminal& term, std::string
   return std::nullopt;
 }
 
+// The same for a program run from a shell, which stays: presses `key` until
+// `ended` holds.
+inline bool PressUntil(VtermTerminal& term, const VtermTerminal::Condition& ended, std::string_view key = "x") {
+  for (int tries = 0; tries < 12; ++tries) {
+    term.SendKeys(key);
+    if (term.WaitFor(ended, std::chrono::milliseconds(250))) return true;
+  }
+  return false;
+}
+
 // The row below which nothing is drawn: 0 for a blank screen.
 inline int LastDrawnRow(const VtermTerminal& term) {
   for (int row = term.rows(); row >= 1; --row) {
@@ -130,6 +140,35 @@ inline void ExpectTerminalRestored(const VtermTerminal& term) {
   EXPECT_TRUE(pen.bg.isDefault);
   EXPECT_FALSE(pen.blink);
   EXPECT_FALSE(pen.bold);
+}
+
+// The modes the program holds while it runs, each undone after it was last
+// set: autowrap, the application keypad and bracketed paste (which libvterm
+// does not report), read from the bytes the terminal received.
+inline void ExpectHeldModesUndone(const VtermTerminal& term) {
+  struct Mode {
+    const char* what;
+    std::string_view set;
+    std::string_view undo;
+  };
+  const Mode modes[] = {{"autowrap off", "\x1b[?7l", "\x1b[?7h"},
+                        {"application keypad", "\x1b=", "\x1b>"},
+                        {"bracketed paste", "\x1b[?2004h", "\x1b[?2004l"}};
+  const std::string& bytes = term.Received();
+  for (const Mode& mode : modes) {
+    const std::size_t set = bytes.rfind(mode.set);
+    if (set == std::string::npos) continue;
+    EXPECT_NE(bytes.find(mode.undo, set), std::string::npos) << mode.what << " left on";
+  }
+}
+
+// Autowrap as the terminal shows it: a line longer than the row written on
+// a fresh last row goes on at the start of the next row.
+inline void ExpectAutowrapOn(VtermTerminal& term) {
+  const std::string line(static_cast<std::size_t>(term.columns()) + 5, 'w');
+  term.WriteToTerminal("\r\n" + line);
+  EXPECT_TRUE(term.WaitFor([](const VtermTerminal& t) { return t.TrimmedRow(t.Cursor().row) == "wwwww"; }))
+      << "autowrap off\n" << term.ScreenText();
 }
 
 }  // namespace kestrova::testing

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "tests/e2e/demo.h"
 
@@ -135,6 +137,84 @@ TEST(Ending, StopGivesTheTerminalBackAndContinueRedraws) {
   term.SendKeys("exit\r");
   const auto status = term.WaitForExit();
   ASSERT_TRUE(status.has_value());
+}
+
+// An ending the program chose, with the terminal's output held (flow
+// control, a slow link) for longer than a signal handler waits: the restore
+// waits for it and arrives whole once the terminal takes output again.
+TEST(Ending, AChosenEndingWaitsForAHeldTerminalToTakeTheRestore) {
+  VtermTerminal term(Demo("answer"));
+  ASSERT_TRUE(term.WaitFor(EditorWaitsAt({4, 15}))) << term.ScreenText();
+  term.SendKeys(std::string(1, keys::Ctrl('C')));
+  ASSERT_TRUE(term.WaitForText("Hit any key to return to system")) << term.ScreenText();
+  term.Pump(std::chrono::milliseconds(800));  // past the end pause's first moments, which drop keys
+  term.HoldOutput(true);
+  term.SendKeys("x");
+  term.Pump(std::chrono::milliseconds(1000));
+  term.HoldOutput(false);
+  const auto status = term.WaitForExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(status->IsExit(130)) << *status;
+  ExpectTerminalRestored(term);
+  ExpectHeldModesUndone(term);
+}
+
+// Stopped again and again from a job-control shell: every stop gives the
+// terminal back whole, the second and third as the first, and every fg takes
+// it again.
+TEST(Ending, EveryStopGivesTheTerminalBack) {
+  VtermTerminal term(InteractiveShell());
+  ASSERT_TRUE(term.WaitForText(1, "$ ")) << term.ScreenText();
+  term.SendKeys(std::string(KESTROVA_DEMO_PATH) + " answer\r");
+  ASSERT_TRUE(term.WaitFor(EditorWaitsAt({4, 15}))) << term.ScreenText();
+  const termios running = term.TtyModes();
+  for (int stop = 1; stop <= 3; ++stop) {
+    SCOPED_TRACE(::testing::Message() << "stop " << stop);
+    term.SignalForeground(SIGTSTP);
+    ASSERT_TRUE(term.WaitFor([](const VtermTerminal& t) { return SameModes(t.TtyModes(), t.InitialModes()); }));
+    ASSERT_TRUE(term.WaitForText("Stopped")) << term.ScreenText();
+    ExpectTerminalRestored(term);
+    ExpectHeldModesUndone(term);
+    ExpectAutowrapOn(term);
+    term.SendKeys("fg\r");
+    ASSERT_TRUE(term.WaitFor([&running](const VtermTerminal& t) { return SameModes(t.TtyModes(), running); }));
+    ASSERT_TRUE(term.WaitFor(EditorWaitsAt({4, 15}))) << term.ScreenText();
+  }
+  term.SendKeys(std::string(1, keys::Ctrl('C')));
+  ASSERT_TRUE(term.WaitForText("Hit any key to return to system")) << term.ScreenText();
+  EXPECT_TRUE(PressUntil(term, [](const VtermTerminal& t) { return t.Row(t.Cursor().row).find("$ ") == 0; }))
+      << term.ScreenText();
+  ExpectTerminalRestored(term);
+  term.SendKeys("exit\r");
+  EXPECT_TRUE(term.WaitForExit().has_value());
+}
+
+// Two SIGTSTPs, the second while the first is giving the terminal back
+// (held, so that it is still at it): one stop, and one fg brings the program
+// back. The shell runs it as a job (set -m) and says what fg ended with.
+TEST(Ending, TwoStopsInARowTakeOneFg) {
+  LaunchOptions shell;
+  shell.path = "/bin/bash";
+  shell.args = {"-c", "set -m; \"$0\" answer; fg >/dev/null; echo \"fg ended: $?\"; exec sleep 60",
+                KESTROVA_DEMO_PATH};
+  VtermTerminal term(shell);
+  ASSERT_TRUE(term.WaitFor(EditorWaitsAt({4, 15}))) << term.ScreenText();
+  term.HoldOutput(true);
+  term.SignalForeground(SIGTSTP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  term.SignalForeground(SIGTSTP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  term.HoldOutput(false);
+  ASSERT_TRUE(term.WaitForText("Stopped")) << term.ScreenText();
+  // The shell's fg: the program waits at its answer again, not stopped a second time.
+  ASSERT_TRUE(term.WaitFor([](const VtermTerminal& t) {
+    return EditorWaitsAt({4, 15})(t) || t.ScreenText().find("fg ended") != std::string::npos;
+  })) << term.ScreenText();
+  ASSERT_EQ(term.ScreenText().find("fg ended"), std::string::npos) << "stopped again after fg\n" << term.ScreenText();
+  term.SendKeys(std::string(1, keys::Ctrl('C')));
+  ASSERT_TRUE(term.WaitForText("Hit any key to return to system")) << term.ScreenText();
+  EXPECT_TRUE(PressUntil(term, [](const VtermTerminal& t) { return t.ScreenText().find("fg ended: 130") != std::string::npos; }))
+      << term.ScreenText();
 }
 
 }  // namespace

@@ -6,19 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/demo.h"
-#include "tests/support/worksheet_scenarios.h"
+#include "tests/e2e/worksheet_answers.h"
 
 namespace kestrova::testing {
 namespace {
-
-constexpr Position kPromptStart{4, 7};
-
-LaunchOptions Worksheet() {
-  LaunchOptions options;
-  options.path = KESTROVA_PROGRAM_PATH;
-  return options;
-}
 
 std::string Cells(const VtermTerminal& term, int row, int column, int count) {
   // Columns of a row as UTF-8 are not byte offsets; read cell by cell.
@@ -28,26 +19,6 @@ std::string Cells(const VtermTerminal& term, int row, int column, int count) {
     text += glyph < 0x80 ? static_cast<char>(glyph) : '?';
   }
   return text;
-}
-
-// Types an answer once the editor waits on the prompt line after `prompt`.
-void Answer(VtermTerminal& term, std::string_view prompt, std::string_view answer) {
-  if (::testing::Test::HasFatalFailure()) return;  // an earlier question was never asked
-  const int column = kPromptStart.column + static_cast<int>(prompt.size());
-  ASSERT_TRUE(term.WaitFor(EditorWaitsAt({kPromptStart.row, column}))) << prompt << "\n" << term.ScreenText();
-  term.SendKeys(answer);
-  term.SendKeys(keys::kEnter);
-}
-
-void AnswerColour(VtermTerminal& term, std::string_view answer) {
-  if (::testing::Test::HasFatalFailure()) return;
-  ASSERT_TRUE(term.WaitFor(EditorWaitsAt({12, 64}))) << term.ScreenText();
-  term.SendKeys(answer);
-  term.SendKeys(keys::kEnter);
-}
-
-void AnswerAll(VtermTerminal& term, const std::vector<std::string>& answers) {
-  for (std::size_t i = 0; i < answers.size(); ++i) Answer(term, kPrompts[i], answers[i]);
 }
 
 TEST(WorksheetInATerminal, EveryFigureInColour) {

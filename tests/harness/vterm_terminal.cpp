@@ -242,6 +242,7 @@ void VtermTerminal::Start(const LaunchOptions& options) {
     ::dup2(childOut >= 0 ? childOut : tty, STDOUT_FILENO);
     ::dup2(tty, STDERR_FILENO);
     if (tty > STDERR_FILENO) ::close(tty);
+    if (options.nonBlockingTerminal) ::fcntl(STDERR_FILENO, F_SETFL, ::fcntl(STDERR_FILENO, F_GETFL) | O_NONBLOCK);
     ::execve(argv[0], argv.data(), envp.data());
     const int error = errno;
     (void)!::write(execError[1], &error, sizeof error);
@@ -318,6 +319,11 @@ void VtermTerminal::WriteToTerminal(std::string_view bytes) {
   ::fcntl(slave_, F_SETFL, flags | O_NONBLOCK);
   WriteAll(slave_, bytes);
   ::fcntl(slave_, F_SETFL, flags);
+}
+
+void VtermTerminal::HoldOutput(bool held) const {
+  if (slave_ < 0) throw std::logic_error("HoldOutput after Hangup");
+  ::tcflow(slave_, held ? TCOOFF : TCOON);
 }
 
 void VtermTerminal::WriteInput(std::string_view bytes) {

@@ -97,6 +97,9 @@ struct LaunchOptions {
   // program given another terminal's device, so closing it sends no hang-up
   // signal and the child finds it gone when it reads.
   bool controllingTerminal = true;
+  // The child's description of the terminal left non-blocking (O_NONBLOCK),
+  // as a program before it may leave it.
+  bool nonBlockingTerminal = false;
 
   // Sets one variable of `env`, replacing it if it is there.
   void SetEnv(std::string_view name, std::string_view value);
@@ -134,6 +137,9 @@ class VtermTerminal {
   // Writes to the terminal as another program on it would (a shell while
   // the child is stopped, say).
   void WriteToTerminal(std::string_view bytes);
+  // Holds the terminal's output (tcflow TCOOFF), as flow control or a slow
+  // link does, or lets it go again: a held terminal takes no bytes.
+  void HoldOutput(bool held) const;
   // For Stream::kPipe input.
   void WriteInput(std::string_view bytes);
   void CloseInput();

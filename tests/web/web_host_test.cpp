@@ -1,6 +1,8 @@
 // The web host on a page of the test's own: the widget's bytes are scripted
 // and what the host sends the widget and the transcript is collected. The
-// page's waits pass real time, so the Esc wait is the decoder's own.
+// page's waits pass real time, so the Esc wait is the decoder's own. The
+// worksheet runs on it from answer files as the page runs them, and its
+// transcripts are the native program's, byte for byte.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +18,9 @@
 #include "console/host/web/web_host.h"
 #include "console/keys.h"
 #include "console/screen.h"
+#include "tests/cli/redirected_run.h"
 #include "tests/entry/split_input.h"
+#include "worksheet/modules.h"
 
 namespace kestrova::console::host {
 namespace {
@@ -207,6 +211,92 @@ TEST_F(WebHostTest, TheBellGoesFirstAndTheWidgetIsHandedBackOnce) {
   EXPECT_NE(handBack.find("\x1b[?25h"), std::string::npos) << "the cursor shown";
   host.Restore(screen);
   EXPECT_EQ(fake.display.size(), drawn + handBack.size()) << "a second restore sends nothing";
+}
+
+// The worksheet from an answer file through the web host, as the page runs
+// one: its status, and every piece of transcript the page was handed.
+testing::RedirectedRun RunOnThePage(std::string_view answers) {
+  fake = FakePage{};
+  testing::RedirectedRun run;
+  {
+    WebHost host({.answersFromFile = true, .answers = answers});
+    Console console(host);
+    run.status = console.Run(worksheet::KESTROVA);
+  }
+  for (const std::string& piece : fake.transcriptPieces) run.out += piece;
+  return run;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t from = 0; from <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', from), text.size());
+    lines.push_back(text.substr(from, end - from));
+    from = end + 1;
+  }
+  return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines, std::string_view end = "\n") {
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) text += lines[i] + (i + 1 < lines.size() ? std::string(end) : "");
+  return text;
+}
+
+std::string Replaced(std::string text, char from, std::string_view to) {
+  std::string out;
+  for (const char c : text) {
+    if (c == from) {
+      out += to;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+TEST_F(WebHostTest, TheGoldenAnswersGiveTheGoldenTranscriptOnThePage) {
+  const testing::RedirectedRun run = RunOnThePage(testing::ReadWholeFile(KESTROVA_GOLDEN_DIR "/two_analyses.answers"));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.out == testing::ReadWholeFile(KESTROVA_GOLDEN_DIR "/two_analyses.transcript"))
+      << "not the golden transcript";
+}
+
+// Answer files that take other roads, through the page and the native
+// program: the same bytes and the same status.
+TEST_F(WebHostTest, AnswerFilesGiveTheNativeProgramsTranscripts) {
+  const std::string golden = testing::ReadWholeFile(KESTROVA_GOLDEN_DIR "/two_analyses.answers");
+  const std::vector<std::string> lines = Lines(golden);
+  const auto slice = [&lines](std::size_t from, std::size_t to) {
+    return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(from),
+                                    lines.begin() + static_cast<std::ptrdiff_t>(to));
+  };
+  std::vector<std::string> refused{"x", "c", "12abc", "0", "-5", "2000"};
+  for (const std::string& line : slice(2, lines.size())) refused.push_back(line);
+  std::vector<std::string> overflow{"c", "1E+37"};
+  for (const std::string& line : slice(2, 19)) overflow.push_back(line);
+  overflow.insert(overflow.end(), {"1E+37", "0"});
+  for (const std::string& line : slice(21, lines.size())) overflow.push_back(line);
+  struct Case {
+    const char* name;
+    std::string answers;
+  };
+  const Case cases[] = {
+      {"refused and re-asked answers", Joined(refused)},
+      {"CR LF line ends", Replaced(golden, '\n', "\r\n")},
+      {"CR line ends", Replaced(golden, '\n', "\r")},
+      {"an overflow in the results", Joined(overflow)},
+      {"the file ends at the results", Joined(slice(0, 27)) + "\n"},
+      {"the file ends inside an answer", golden.substr(0, golden.find('\n', golden.find('\n') + 1) + 2)},
+      {"an empty file", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const testing::RedirectedRun page = RunOnThePage(c.answers);
+    const testing::RedirectedRun native = testing::RunRedirected({}, c.answers);
+    EXPECT_EQ(page.status, native.status);
+    EXPECT_TRUE(page.out == native.out) << "sizes " << page.out.size() << " and " << native.out.size();
+  }
 }
 
 }  // namespace
