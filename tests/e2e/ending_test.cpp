@@ -205,12 +205,19 @@ TEST(Ending, TwoStopsInARowTakeOneFg) {
   term.SignalForeground(SIGTSTP);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   term.HoldOutput(false);
-  ASSERT_TRUE(term.WaitForText("Stopped")) << term.ScreenText();
-  // The shell's fg: the program waits at its answer again, not stopped a second time.
-  ASSERT_TRUE(term.WaitFor([](const VtermTerminal& t) {
-    return EditorWaitsAt({4, 15})(t) || t.ScreenText().find("fg ended") != std::string::npos;
+  // The shell's fg follows at once, and the repaint may clear its report
+  // before the screen is looked at: the bytes tell.
+  const auto said = [](const VtermTerminal& t, std::string_view text) {
+    return t.Received().find(text) != std::string::npos;
+  };
+  ASSERT_TRUE(term.WaitFor([&said](const VtermTerminal& t) { return said(t, "Stopped"); })) << term.ScreenText();
+  // The program repaints and waits at its answer again, not stopped a second time.
+  const std::size_t stopped = term.Received().find("Stopped");
+  ASSERT_TRUE(term.WaitFor([&said, stopped](const VtermTerminal& t) {
+    return (EditorWaitsAt({4, 15})(t) && t.Received().find("\x1b[2J", stopped) != std::string::npos) ||
+           said(t, "fg ended");
   })) << term.ScreenText();
-  ASSERT_EQ(term.ScreenText().find("fg ended"), std::string::npos) << "stopped again after fg\n" << term.ScreenText();
+  ASSERT_FALSE(said(term, "fg ended")) << "stopped again after fg\n" << term.ScreenText();
   term.SendKeys(std::string(1, keys::Ctrl('C')));
   ASSERT_TRUE(term.WaitForText("Hit any key to return to system")) << term.ScreenText();
   EXPECT_TRUE(PressUntil(term, [](const VtermTerminal& t) { return t.ScreenText().find("fg ended: 130") != std::string::npos; }))
