@@ -159,6 +159,26 @@ TEST(Ending, AChosenEndingWaitsForAHeldTerminalToTakeTheRestore) {
   ExpectHeldModesUndone(term);
 }
 
+// The same, but the held terminal goes away instead: the ending does not
+// wait out its bound for it. (Given only as its streams, so that closing it
+// sends no hang-up signal and the program finds it gone when it writes.)
+TEST(Ending, AChosenEndingStopsWaitingWhenAHeldTerminalGoesAway) {
+  LaunchOptions options = Demo("answer");
+  options.controllingTerminal = false;
+  VtermTerminal term(options);
+  ASSERT_TRUE(term.WaitFor(EditorWaitsAt({4, 15}))) << term.ScreenText();
+  term.SendKeys(std::string(1, keys::Ctrl('C')));
+  ASSERT_TRUE(term.WaitForText("Hit any key to return to system")) << term.ScreenText();
+  term.Pump(std::chrono::milliseconds(800));
+  term.HoldOutput(true);
+  term.SendKeys("x");
+  term.Pump(std::chrono::milliseconds(300));
+  term.Hangup();
+  const auto status = term.WaitForExit();  // well within the ending's 10 s
+  ASSERT_TRUE(status.has_value()) << "still waiting for a terminal that is gone";
+  EXPECT_TRUE(status->IsExit(130)) << *status;
+}
+
 // Stopped again and again from a job-control shell: every stop gives the
 // terminal back whole, the second and third as the first, and every fg takes
 // it again.
