@@ -37,7 +37,6 @@
 #include <sys/ioctl.h>
 #include <time.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
