@@ -397,7 +397,8 @@ try {
     const page = keep(await openPage({ width: 700, height: 450 }));
     const fits = () => page.evaluate(() => {
       const shown = window.kestrova.terminal.element.querySelector('.xterm-screen').getBoundingClientRect();
-      return { width: shown.width, height: shown.height, size: window.kestrova.terminal.options.fontSize,
+      const box = document.getElementById('screen').getBoundingClientRect();
+      return { width: shown.width, height: shown.height, size: window.kestrova.terminal.options.fontSize, box: [box.width, box.height],
         window: [window.innerWidth, window.innerHeight], cols: window.kestrova.terminal.cols, rows: window.kestrova.terminal.rows };
     });
     await new Promise((settle) => setTimeout(settle, 200));
@@ -406,8 +407,10 @@ try {
     await page.waitForFunction((size) => window.kestrova.terminal.options.fontSize > size, { timeout: 5000 }, small.size);
     await new Promise((settle) => setTimeout(settle, 200));
     const large = await fits();
+    // The heading and the buttons take their share: the screen fills its box one way.
     check('a small window gets a small font, and the screen fits in it',
-      small.width <= small.window[0] && small.height <= small.window[1] && small.width > small.window[0] * 0.8,
+      small.width <= small.window[0] && small.height <= small.window[1]
+        && (small.width > small.box[0] * 0.9 || small.height > small.box[1] * 0.9),
       JSON.stringify(small));
     check('a large window a large one', large.size > small.size * 1.8 && large.width <= large.window[0] && large.height <= large.window[1],
       JSON.stringify(large));

@@ -96,6 +96,21 @@ TEST_F(WebHostTest, AnAnswerFileGivesTheTranscriptOfTheSameFileReadAByteAtATime)
   }
 }
 
+// A long transcript is handed over while the run goes on, in pieces that
+// together are every byte in order; the rest comes at the end.
+TEST_F(WebHostTest, ALongTranscriptComesInPieces) {
+  WebHost host({.answersFromFile = true, .answers = "", .transcriptPiece = 10});
+  host.WriteStdout("Miles? ");
+  EXPECT_TRUE(fake.transcriptPieces.empty());
+  host.WriteStdout("2000\r\nPrice? 1.25\r\n");
+  EXPECT_EQ(fake.transcriptPieces, std::vector<std::string>{"Miles? 2000\r\nPrice? 1.25\r\n"});
+  host.WriteStdout("Fuel? ");
+  host.WriteStdout("5\r\n");
+  EXPECT_EQ(fake.transcriptPieces.size(), 1U) << "9 bytes wait for more";
+  host.Restore(Screen{});
+  EXPECT_EQ(fake.transcriptPieces, (std::vector<std::string>{"Miles? 2000\r\nPrice? 1.25\r\n", "Fuel? 5\r\n"}));
+}
+
 // What the widget sends, and the keys it must give.
 TEST_F(WebHostTest, TheWidgetsBytesGoThroughTheKeyDecoder) {
   struct Case {

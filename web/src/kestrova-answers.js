@@ -1,26 +1,48 @@
 // A run of the worksheet from a file of answers, in a fresh instance of the
 // module: the file's bytes are the keys, as from a redirected standard input,
 // and the bytes written to standard output come back as the transcript, as
-// `kestrova < answers > transcript` writes them. Used by the page and, under
-// Node.js, by the tests.
+// `kestrova < answers > transcript` writes them. Used by the page's worker
+// and, under Node.js, by the tests.
 'use strict';
 
-async function kestrovaRunAnswers(createKestrova, wasmBinary, answers) {
+// The module's options that make an instance of `wasm`: the module's bytes,
+// or a WebAssembly.Module compiled once and instantiated for every run.
+function kestrovaInstanceOptions(wasm) {
+  if (typeof WebAssembly === 'object' && wasm instanceof WebAssembly.Module) {
+    return {
+      instantiateWasm(imports, done) {
+        WebAssembly.instantiate(wasm, imports).then((instance) => done(instance, wasm));
+        return {};  // the exports come with `done`
+      },
+    };
+  }
+  return { wasmBinary: wasm };
+}
+
+// Without `takePiece` the transcript comes back whole, as one array; with it,
+// each piece goes to `takePiece` as the run writes it, and only its size
+// comes back, so a transcript larger than any one array can be.
+async function kestrovaRunAnswers(createKestrova, wasm, answers, takePiece = null) {
   const pieces = [];
+  let size = 0;
   const page = {
-    writeTranscript(bytes) { pieces.push(bytes); },
+    writeTranscript(bytes) {
+      size += bytes.length;
+      if (takePiece) takePiece(bytes); else pieces.push(bytes);
+    },
     // A run from a file shows nothing and never waits for the widget.
     writeDisplay() {},
     takeInput() { return new Uint8Array(0); },
     waitForInput() { return Promise.resolve(); },
     discardInput() {},
   };
-  const module = await createKestrova({ kestrovaPage: page, wasmBinary });
+  const module = await createKestrova(Object.assign({ kestrovaPage: page }, kestrovaInstanceOptions(wasm)));
   const where = module._malloc(Math.max(answers.length, 1));
   module.HEAPU8.set(answers, where);
   const status = module._kestrova_run_answers(where, answers.length);
   module._free(where);
-  const transcript = new Uint8Array(pieces.reduce((size, piece) => size + piece.length, 0));
+  if (takePiece) return { status, size };
+  const transcript = new Uint8Array(size);
   let at = 0;
   for (const piece of pieces) {
     transcript.set(piece, at);
@@ -29,4 +51,4 @@ async function kestrovaRunAnswers(createKestrova, wasmBinary, answers) {
   return { status, transcript };
 }
 
-if (typeof module === 'object' && module.exports) module.exports = { kestrovaRunAnswers };
+if (typeof module === 'object' && module.exports) module.exports = { kestrovaRunAnswers, kestrovaInstanceOptions };

@@ -93,6 +93,7 @@ void WebHost::WriteStdout(std::string_view bytes) {
   State& state = *state_;
   if (state.options.answersFromFile) {
     state.transcript += bytes;
+    if (state.transcript.size() >= state.options.transcriptPiece) state.FlushTranscript();
     return;
   }
   page::WriteDisplay(bytes);

@@ -4,6 +4,7 @@
 // and the transcript as standard output, with nothing shown.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string_view>
 
@@ -16,6 +17,9 @@ struct WebHostOptions {
   // input, and the output goes to the page's transcript.
   bool answersFromFile = false;
   std::string_view answers;
+  // The transcript goes to the page in pieces of about this many bytes, so
+  // that neither side ever holds the whole of a large one in one string.
+  std::size_t transcriptPiece = std::size_t{1} << 20;
 };
 
 class WebHost final : public Host {

@@ -1,0 +1,49 @@
+// Runs answer files away from the page, so that a large one never holds up
+// the screen: the page sends the compiled module once and then a file per
+// run; the worker sends back progress and the transcript as a Blob made of
+// pieces, never one string or array, so any size the browser can hold comes
+// back whole.
+'use strict';
+
+importScripts('kestrova.js', 'kestrova-answers.js');
+
+const PROGRESS_EVERY_MS = 100;
+const PARTS_PER_BLOB = 32;  // pieces of about 1 MB gathered into a Blob at a time
+
+let compiled = null;
+
+async function run(file) {
+  const answers = new Uint8Array(await file.arrayBuffer());
+  const blobs = [];
+  let parts = [];
+  let done = 0;
+  let said = 0;
+  const takePiece = (bytes) => {
+    parts.push(bytes);
+    done += bytes.length;
+    if (parts.length >= PARTS_PER_BLOB) {
+      blobs.push(new Blob(parts));
+      parts = [];
+    }
+    const now = Date.now();
+    if (now - said >= PROGRESS_EVERY_MS) {
+      said = now;
+      postMessage({ kind: 'progress', bytes: done });
+    }
+  };
+  const { status, size } = await kestrovaRunAnswers(createKestrova, compiled, answers, takePiece);
+  const transcript = new Blob([...blobs, new Blob(parts)], { type: 'application/octet-stream' });
+  postMessage({ kind: 'done', status, size, transcript });
+}
+
+onmessage = async ({ data }) => {
+  if (data.compiled) {
+    compiled = data.compiled;
+    return;
+  }
+  try {
+    await run(data.file);
+  } catch (error) {
+    postMessage({ kind: 'failed', reason: String(error && error.message ? error.message : error) });
+  }
+};
