@@ -96,6 +96,7 @@
     }
     if (stats.state !== 'running') return;
     if (bytes.includes(13)) enterSent = true;
+    if (window.kestrova.keysSent) window.kestrova.keysSent.push(...bytes);
     queued.push(bytes);
     wakeModule();
   }
@@ -488,7 +489,9 @@
   // Fitted: no fit waits for the next frame.
   function fitted() { return fitting === 0; }
 
-  window.kestrova = { terminal, stats, idle, fitted, ready: null, runAnswerFile, screenAsText };
+  // keysSent: set it to an array, and every byte sent to the program is
+  // added to it (for the tests, and pages that want a log of the keys).
+  window.kestrova = { terminal, stats, idle, fitted, ready: null, runAnswerFile, screenAsText, keysSent: null };
   window.kestrova.ready = (async () => {
     compiled = await loadModule().catch(() => null);
     if (!compiled) {
