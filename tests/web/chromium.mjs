@@ -22,8 +22,8 @@ export function check(name, ok, detail = '') {
 }
 
 // Starts the browser and the server; `body` gets { browser, url, downloads,
-// openPage }. Everything is taken down after, and the process ends with the
-// checks' verdict.
+// openPage }. Everything is taken down after, and the process's exit status
+// is the checks' verdict.
 export async function withChromium(site, body, extraArgs = []) {
   const profile = mkdtempSync(join(tmpdir(), `kestrova-chromium-${process.pid}-`));
   const downloads = mkdtempSync(join(tmpdir(), `kestrova-downloads-${process.pid}-`));
@@ -52,7 +52,7 @@ export async function withChromium(site, body, extraArgs = []) {
     rmSync(downloads, { recursive: true, force: true });
   }
   console.log(failures === 0 ? 'all passed' : `${failures} failed`);
-  process.exit(failures === 0 ? 0 : 1);
+  process.exitCode = failures === 0 ? 0 : 1;
 }
 
 // Runs `body(page)` as one named part; a part that throws fails and the rest go on.
