@@ -133,10 +133,20 @@ await withChromium(site, async ({ url, openPage }) => {
       await typeAnswer(page, 'c');
       await waitForText(page, 'Enter miles per week:');
       await settled(page);
-      // A soft keyboard's Backspace: a keydown the widget cannot read, then
-      // the browser's own edit of the empty text area.
-      await page.keyboard.type('20009');
+      // Text composed on a soft keyboard, then a digit too many taken back
+      // with its Backspace: a keydown the widget cannot read, then the
+      // browser's own edit of the empty text area.
       const session = await page.createCDPSession();
+      const composed = await keysSentBy(page, async () => {
+        await session.send('Input.imeSetComposition', { text: '2', selectionStart: 1, selectionEnd: 1 });
+        await session.send('Input.imeSetComposition', { text: '20', selectionStart: 2, selectionEnd: 2 });
+        await session.send('Input.insertText', { text: '200' });
+      });
+      check('composed text is sent once it is committed', String.fromCharCode(...composed) === '200', JSON.stringify(composed));
+      await page.keyboard.type('09');
+      // Soft keyboards leave the text area empty between words; the widget
+      // reads a Backspace from the text area getting shorter, so there it sees none.
+      await page.evaluate(() => { window.kestrova.terminal.textarea.value = ''; });
       const softBackspace = await keysSentBy(page, () => session.send('Input.dispatchKeyEvent', {
         type: 'keyDown', windowsVirtualKeyCode: 229, key: 'Unidentified', commands: ['deleteBackward'],
       }));
