@@ -25,7 +25,7 @@ target_link_options(kestrova_web PRIVATE
   -sASYNCIFY_STACK_SIZE=65536
   -sMODULARIZE=1
   -sEXPORT_NAME=createKestrova
-  -sENVIRONMENT=web,node
+  -sENVIRONMENT=web,worker,node
   -sFILESYSTEM=0
   -sALLOW_MEMORY_GROWTH=1
   -sEXPORTED_FUNCTIONS=_kestrova_run_terminal,_kestrova_run_answers,_malloc,_free

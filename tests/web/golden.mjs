@@ -38,6 +38,22 @@ function firstDifference(a, b) {
   check('and end with status 0', status === 0, `status ${status}`);
 }
 
+// As the page's worker runs a file: one compiled module, a fresh instance
+// for each run, the transcript taken piece by piece as it is written.
+{
+  const answers = readFileSync(join(golden, 'two_analyses.answers'));
+  const expected = readFileSync(join(golden, 'two_analyses.transcript'));
+  const compiled = await WebAssembly.compile(wasmBinary);
+  for (const run of ['first', 'second']) {
+    const pieces = [];
+    const { status, size } = await kestrovaRunAnswers(createKestrova, compiled, answers, (piece) => pieces.push(piece));
+    const transcript = Buffer.concat(pieces);
+    check(`one compiled module, the ${run} run: the golden transcript in pieces`, Buffer.compare(transcript, expected) === 0 && size === expected.length,
+      firstDifference(transcript, expected));
+    check(`and status 0`, status === 0, `status ${status}`);
+  }
+}
+
 // The same answers cut inside the first figure: the run stops with "Input
 // past end of file" (status 62), and what came before it is all there.
 {
