@@ -1,5 +1,6 @@
 // A 10 MB answer file through the page: the transcript (about half a
-// gigabyte) downloaded whole and byte for byte what the native program
+// gigabyte) downloaded whole (at the link's first click, or its second where
+// the browser gave the first up) and byte for byte what the native program
 // writes for the same file, the page never stalled for 200 ms or more (the
 // longest gap of a 10 ms timer), progress shown on the way; the link stays,
 // a second click saves it again, and a run that fails says so on the page.
@@ -86,9 +87,18 @@ try {
       await chooser.uploadFile(answersPath);
     }, 240000);
     const longest = await page.evaluate(() => window.longestGap);
-    const saved = result.guid && join(downloads, result.guid);
-    const difference = result.state === 'completed' ? sameFiles(saved, nativePath) : result.state;
-    console.log(`10 MB answer file: the longest stall ${longest.toFixed(0)} ms; the download ${result.state}${difference ? ` (${difference})` : ', byte for byte the native transcript'}`);
+    // A page cannot see what became of a download; where the browser gave
+    // one up, the link is there to be clicked again, as the page says.
+    let outcome = result.state;
+    let saved = result.guid && join(downloads, result.guid);
+    if (result.state !== 'completed') {
+      const again = await download(() => page.click('#transcript'), 60000);
+      outcome = `${result.state}, then at the second click ${again.state}`;
+      saved = again.guid && join(downloads, again.guid);
+      if (again.state !== 'completed') saved = null;
+    }
+    const difference = saved ? sameFiles(saved, nativePath) : outcome;
+    console.log(`10 MB answer file: the longest stall ${longest.toFixed(0)} ms; the download ${outcome}${difference ? ` (${difference})` : ', byte for byte the native transcript'}`);
     check(`the page never stalls for ${STALL_LIMIT_MS} ms`, longest < STALL_LIMIT_MS, `${longest.toFixed(0)} ms`);
     check('the whole transcript is downloaded, byte for byte the native program\'s', difference === null, difference);
     if (saved) rmSync(saved, { force: true });

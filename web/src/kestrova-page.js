@@ -110,10 +110,11 @@
 
   // --- Keys the page keeps from the widget. ----------------------------------
   const onlyCtrl = (event) => event.ctrlKey && !event.altKey && !event.metaKey;
-  function isCopyKey(event) {
-    if (event.code !== 'KeyC' && event.key.toLowerCase() !== 'c') return false;
-    return (event.ctrlKey && !event.altKey && !event.metaKey) || (event.metaKey && !event.ctrlKey && !event.altKey);
-  }
+  const onlyCmd = (event) => event.metaKey && !event.ctrlKey && !event.altKey;
+  // The letter a key gives; in a layout without Latin letters, the letter
+  // of its place on a US keyboard.
+  const letterOf = (event) => (/^[a-z]$/i.test(event.key) ? event.key.toLowerCase() : event.code.replace(/^Key/, '').toLowerCase());
+  const isCopyKey = (event) => letterOf(event) === 'c' && (onlyCtrl(event) || onlyCmd(event));
   function keyForThePage(event) {
     // Ctrl-Break: Pause, which a browser reports as Cancel when Ctrl is held.
     if (event.key === 'Pause' || event.key === 'Cancel') {
@@ -127,7 +128,7 @@
       if (event.type === 'keydown') copyText(terminal.getSelection());
       return true;
     }
-    if (onlyCtrl(event) && !event.shiftKey && event.code === 'KeyM') {
+    if (onlyCtrl(event) && !event.shiftKey && letterOf(event) === 'm') {
       event.preventDefault();
       if (event.type === 'keydown') setTabMovesFocus(!stats.tabMovesFocus);
       return true;

@@ -33,6 +33,9 @@ async function run(file) {
   };
   const { status, size } = await kestrovaRunAnswers(createKestrova, compiled, answers, takePiece);
   const transcript = new Blob([...blobs, new Blob(parts)], { type: 'application/octet-stream' });
+  // The browser stores a Blob's bytes after the call that makes it; its last
+  // byte read back says they are all there, or the run fails here.
+  if (transcript.size > 0) await transcript.slice(transcript.size - 1).arrayBuffer();
   postMessage({ kind: 'done', status, size, transcript });
 }
 
