@@ -115,6 +115,11 @@ try {
       again.state === 'completed' && readFileSync(join(downloads, again.guid)).equals(readFileSync(join(golden, 'two_analyses.transcript'))),
       again.state);
 
+    // A file cut inside an answer.
+    await page.evaluate(() => window.kestrova.runAnswerFile(new File(['c\n20'], 'cut.answers')));
+    const cut = await page.$eval('#transcript', (a) => a.textContent);
+    check('a cut file\'s link says so in words', cut.includes('cut.answers: The answer file ended in the middle of an analysis (status 62)'), cut);
+
     // A run the worker cannot do, as when the file cannot be read.
     await page.evaluate(() => window.kestrova.runAnswerFile({ name: 'unreadable.answers' }));
     const said = await page.$eval('#answer-run', (s) => s.textContent);

@@ -277,6 +277,8 @@ await withChromium(site, async ({ url, openPage }) => {
     await settled(page);
     await page.keyboard.press('Space');
     await page.waitForFunction(() => window.kestrova.stats.state === 'ended', { timeout: 10000 });
+    const status = await page.$eval('#status', (s) => s.textContent);
+    check('the status line says in words how the run ended', status.startsWith('Stopped by Ctrl-Break (status 130).'), status);
     check('after the end it reloads without asking', await reload() && dialogs.length === 1, dialogs.join(' '));
     await page.close();
   });
