@@ -351,11 +351,12 @@ await withChromium(site, async ({ url, openPage }) => {
     await typeAnswer(page, '500');
     for (const answer of WORKED_EXAMPLE.slice(20)) await typeAnswer(page, answer);
     await waitForText(page, 'Net Pre-Tax Earnings.');
-    const said = await page.$eval('#announce', (a) => a.textContent);
+    const said = await accessibleText(page);  // the text view is closed: this is what was announced
     const labels = [['Total Fixed Expense.', WORKED_RESULTS[0]], ['Total Variable Expenses.', WORKED_RESULTS[1]],
       ['Total Revenue.', WORKED_RESULTS[2]], ['Net Pre-Tax Earnings.', WORKED_RESULTS[3]]];
     for (const [label, figure] of labels) {
-      check(`the result "${label} ${figure}" is announced`, said.includes(`${label} ${figure}`), said);
+      check(`the result "${label} ${figure}" is announced`, said.includes(`${label} ${figure}`),
+        await page.$eval('#announce', (a) => a.textContent));
     }
     check('the live region is polite', await page.$eval('#announce', (a) => a.getAttribute('aria-live')) === 'polite');
     await axe('at the results');
