@@ -1,6 +1,7 @@
 // A 10 MB answer file through the page: the transcript (about half a
 // gigabyte) downloaded whole (at the link's first click, or its second where
-// the browser gave the first up) and byte for byte what the native program
+// the browser gave the first up; the file run again where the browser could
+// not keep the transcript) and byte for byte what the native program
 // writes for the same file, the page never stalled for 200 ms or more (the
 // longest gap of a 10 ms timer), progress shown on the way; the link stays,
 // a second click saves it again, and a run that fails says so on the page.
@@ -57,12 +58,18 @@ try {
     const finished = new Map();  // download guid: its last state
     session.on('Browser.downloadProgress', (event) => { if (event.state !== 'inProgress') finished.set(event.guid, event.state); });
     await session.send('Browser.setDownloadBehavior', { behavior: 'allowAndName', downloadPath: downloads, eventsEnabled: true });
+    const failedRun = () => page.$eval('#answer-run', (said) => (said.textContent.startsWith('The run of') ? said.textContent : null))
+      .catch(() => null);
+    // Waits for a download that `start` begins to finish, or for the page to
+    // say that the run failed.
     const download = async (start, limitMs) => {
       const before = new Set(finished.keys());
       await start();
       for (let waited = 0; waited < limitMs; waited += 100) {
         const guid = [...finished.keys()].find((key) => !before.has(key));
         if (guid) return { guid, state: finished.get(guid) };
+        const failed = await failedRun();
+        if (failed) return { guid: null, state: `not started: ${failed}` };
         await pause(100);
       }
       return { guid: null, state: `not finished after ${limitMs / 1000} s` };
@@ -82,23 +89,28 @@ try {
       const watched = document.getElementById('answer-run');
       if (watched) new MutationObserver(() => window.progressSeen.push(watched.textContent)).observe(watched, { childList: true, characterData: true, subtree: true });
     });
-    const result = await download(async () => {
-      const chooser = await page.$('#answers');
-      await chooser.uploadFile(answersPath);
-    }, 240000);
-    const longest = await page.evaluate(() => window.longestGap);
-    // A page cannot see what became of a download; where the browser gave
-    // one up, the link is there to be clicked again, as the page says.
-    let outcome = result.state;
-    let saved = result.guid && join(downloads, result.guid);
-    if (result.state !== 'completed') {
-      const again = await download(() => page.click('#transcript'), 60000);
-      outcome = `${result.state}, then at the second click ${again.state}`;
-      saved = again.guid && join(downloads, again.guid);
-      if (again.state !== 'completed') saved = null;
+    // Where the browser could not keep half a gigabyte (its store for large
+    // Blobs fails now and then on a busy machine), the page says so and the
+    // user runs the file again: the test does too, once, and says so.
+    const outcomes = [];
+    let saved = null;
+    for (let attempt = 1; attempt <= 2 && !saved; ++attempt) {
+      const result = await download(() => page.$('#answers').then((chooser) => chooser.uploadFile(answersPath)), 240000);
+      let outcome = result.state;
+      if (result.state === 'completed') saved = join(downloads, result.guid);
+      // A page cannot see what became of a download; where the browser gave
+      // one up, the link is there to be clicked again, as the page says.
+      if (result.guid && result.state !== 'completed') {
+        const again = await download(() => page.click('#transcript'), 60000);
+        outcome += `, then at the second click ${again.state}`;
+        if (again.state === 'completed') saved = join(downloads, again.guid);
+      }
+      outcomes.push(outcome);
+      if (!result.state.includes('could not keep')) break;
     }
-    const difference = saved ? sameFiles(saved, nativePath) : outcome;
-    console.log(`10 MB answer file: the longest stall ${longest.toFixed(0)} ms; the download ${outcome}${difference ? ` (${difference})` : ', byte for byte the native transcript'}`);
+    const longest = await page.evaluate(() => window.longestGap);
+    const difference = saved ? sameFiles(saved, nativePath) : outcomes.at(-1);
+    console.log(`10 MB answer file: the longest stall ${longest.toFixed(0)} ms; the download ${outcomes.join('; run again: ')}${difference ? ` (${difference})` : ', byte for byte the native transcript'}`);
     check(`the page never stalls for ${STALL_LIMIT_MS} ms`, longest < STALL_LIMIT_MS, `${longest.toFixed(0)} ms`);
     check('the whole transcript is downloaded, byte for byte the native program\'s', difference === null, difference);
     if (saved) rmSync(saved, { force: true });

@@ -12,8 +12,17 @@ const PARTS_PER_BLOB = 32;  // pieces of about 1 MB gathered into a Blob at a ti
 
 let compiled = null;
 
+// Runs `step`; a failure says what the worker was doing.
+async function doing(what, step) {
+  try {
+    return await step();
+  } catch (error) {
+    throw new Error(`${what}: ${error && error.message ? error.message : error}`);
+  }
+}
+
 async function run(file) {
-  const answers = new Uint8Array(await file.arrayBuffer());
+  const answers = new Uint8Array(await doing('the file could not be read', () => file.arrayBuffer()));
   const blobs = [];
   let parts = [];
   let done = 0;
@@ -35,7 +44,9 @@ async function run(file) {
   const transcript = new Blob([...blobs, new Blob(parts)], { type: 'application/octet-stream' });
   // The browser stores a Blob's bytes after the call that makes it; its last
   // byte read back says they are all there, or the run fails here.
-  if (transcript.size > 0) await transcript.slice(transcript.size - 1).arrayBuffer();
+  if (transcript.size > 0) {
+    await doing('the browser could not keep the transcript', () => transcript.slice(transcript.size - 1).arrayBuffer());
+  }
   postMessage({ kind: 'done', status, size, transcript });
 }
 
