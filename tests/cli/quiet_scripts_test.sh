@@ -96,7 +96,7 @@ tests=$'Test project '$tree$'/build/release\n100% tests passed'
 
 # On its own, scripts/web ends with where the page is and its sizes.
 said=$(run scripts/web)
-page='^The page is in build/web/: 9 files, [0-9]+ kB, [0-9]+ kB gzip-compressed;'$'\n''its WebAssembly module 230 kB, 230 kB compressed\.$'
+page='^The page is in build/web/: 10 files, [0-9]+ kB, [0-9]+ kB gzip-compressed;'$'\n''its WebAssembly module 230 kB, 230 kB compressed\.$'
 [[ $said =~ $page ]] || fail "scripts/web said:"$'\n'"$said"
 
 said=$(run scripts/run --version)
