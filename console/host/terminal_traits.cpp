@@ -36,9 +36,11 @@ bool IsSet(const char* value) noexcept { return value != nullptr && *value != '\
 
 // How far a variant of the name and COLORTERM may change a family's colours.
 enum class ColourHints : std::uint8_t {
-  kAll,       // a variant naming its colours ("-256color"), and COLORTERM=truecolor or 24bit
-  kNameOnly,  // the variant alone: COLORTERM comes from the terminal outside (GNU screen)
-  kNone,      // neither: the family's colours are what it has
+  kAll,  // a variant naming its colours ("-256color"), and COLORTERM=truecolor or 24bit
+  // A variant naming fewer colours alone, never direct colour: GNU screen
+  // (4.x) has none, and passes on the COLORTERM of the terminal outside.
+  kFewerOnly,
+  kNone,  // neither: the family's colours are what it has
 };
 
 // A TERM family: TERM is the name alone or the name followed by '-' or '.'
@@ -68,12 +70,14 @@ constexpr std::array<TerminalFamily, 16> kFamilies = {{
     {"wezterm", true, kDirect, kAll},
     {"vte", true, kDirect, kAll},
     {"gnome", true, kDirect, kAll},
-    {"tmux", true, kSixteen, kAll},
+    // Both multiplexers take 256 colours themselves, whatever the terminal
+    // outside takes, and translate them for it.
+    {"tmux", true, kNearest256, kAll},
     {"rxvt", true, kSixteen, kAll},  // also rxvt-unicode, which has 88 colours
     // The console's palette is the PC's own; it has eight foregrounds and its own cursor shapes.
     {"linux", true, kEight, kNone, CursorCodes::kLinuxConsole},
     // GNU screen erases in colour only with its "bce" option.
-    {"screen", false, kSixteen, kNameOnly},
+    {"screen", false, kNearest256, kFewerOnly},
     {"vt100", false, kSixteen, kNone},
     {"ansi", false, kSixteen, kNone},  // also what an unset TERM is taken for
     {"dumb", false, kSixteen, kNone, CursorCodes::kDecscusr, false},
@@ -131,7 +135,9 @@ ColourKind ColoursFor(const TerminalFamily& family, std::string_view term, bool 
   if (family.hints == kNone || family.colours == kDirect) return family.colours;
   if (family.hints == kAll && colortermDirect) return kDirect;
   for (const ColourVariant& variant : kColourVariants) {
-    if (term.ends_with(variant.suffix)) return variant.colours;
+    if (!term.ends_with(variant.suffix)) continue;
+    if (family.hints == kFewerOnly && variant.colours != kSixteen) break;
+    return variant.colours;
   }
   return family.colours;
 }

@@ -38,8 +38,9 @@ TEST(TerminalTraits, Utf8FromTheLocaleVariables) {
 
 // How the PC's colours are sent: direct colour where COLORTERM says the
 // terminal takes it or its family is known to; the nearest of 256 for
-// "-256color" names and plain xterm; the terminal's own sixteen elsewhere;
-// the Linux console, vt100 and ansi keep their own whatever COLORTERM says.
+// "-256color" names, plain xterm and both multiplexers, GNU screen never in
+// direct colour; the terminal's own sixteen elsewhere; the Linux console,
+// vt100 and ansi keep their own whatever COLORTERM says.
 TEST(TerminalTraits, ColoursByFamilyVariantAndColorterm) {
   using enum ColourKind;
   struct Case {
@@ -62,10 +63,21 @@ TEST(TerminalTraits, ColoursByFamilyVariantAndColorterm) {
       {"a -direct name", {{"TERM", "xterm-direct"}}, kDirect},
       {"xterm naming fewer colours", {{"TERM", "xterm-16color"}}, kSixteen},
       {"COLORTERM of another kind", {{"TERM", "xterm-256color"}, {"COLORTERM", "yes"}}, kNearest256},
-      {"tmux", {{"TERM", "tmux"}}, kSixteen},
+      {"tmux", {{"TERM", "tmux"}}, kNearest256},
+      {"tmux naming fewer colours", {{"TERM", "tmux-16color"}}, kSixteen},
       {"rxvt-unicode, 88 colours", {{"TERM", "rxvt-unicode"}}, kSixteen},
-      {"screen", {{"TERM", "screen"}}, kSixteen},
-      {"GNU screen, COLORTERM from outside", {{"TERM", "screen"}, {"COLORTERM", "truecolor"}}, kSixteen},
+      {"screen", {{"TERM", "screen"}}, kNearest256},
+      {"GNU screen, COLORTERM from outside", {{"TERM", "screen"}, {"COLORTERM", "truecolor"}}, kNearest256},
+      {"GNU screen naming an outside terminal", {{"TERM", "screen.rxvt"}}, kNearest256},
+      {"GNU screen naming direct colour", {{"TERM", "screen-direct"}, {"STY", "1.pts"}}, kNearest256},
+      {"GNU screen naming fewer colours", {{"TERM", "screen-16color"}}, kSixteen},
+      {"tmux with TERM=screen", {{"TERM", "screen"}, {"TMUX", "/tmp/tmux-0/default,1,0"}}, kNearest256},
+      {"tmux with TERM=screen, COLORTERM=truecolor",
+       {{"TERM", "screen"}, {"TMUX", "/tmp/tmux-0/default,1,0"}, {"COLORTERM", "truecolor"}},
+       kDirect},
+      {"GNU screen inside tmux, COLORTERM=truecolor",
+       {{"TERM", "screen"}, {"TMUX", "/tmp/tmux-0/default,1,0"}, {"STY", "1.pts"}, {"COLORTERM", "truecolor"}},
+       kNearest256},
       {"unknown name", {{"TERM", "vt220"}}, kSixteen},
       {"TERM not set", {{"COLORTERM", "truecolor"}}, kSixteen},
       {"vt100, COLORTERM set", {{"TERM", "vt100"}, {"COLORTERM", "truecolor"}}, kSixteen},
