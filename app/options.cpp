@@ -17,7 +17,11 @@ namespace kestrova::app {
 namespace {
 
 // The options, for getopt_long: each long one with its short letter.
-constexpr std::array<option, 3> kLongOptions = {{
+// The options, for getopt_long: each long one with its short letter, or
+// with a value of its own above every character where it has none.
+constexpr int kCsv = 256;
+constexpr std::array<option, 4> kLongOptions = {{
+    {"csv", no_argument, nullptr, kCsv},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -25,7 +29,7 @@ constexpr std::array<option, 3> kLongOptions = {{
 constexpr const char* kShortOptions = "hV";
 
 constexpr std::string_view kUsage =
-    "Usage: kestrova [--help | --version]\n"
+    "Usage: kestrova [--csv] [--help | --version]\n"
     "\n"
     "A yearly cost and earnings worksheet for truck owner-operators, on an\n"
     "80-column by 25-row character screen: 26 questions, four yearly results.\n"
@@ -33,12 +37,20 @@ constexpr std::string_view kUsage =
     "  kestrova                                 to answer in this terminal\n"
     "  kestrova < answers.txt > transcript.txt  to take the answers from a file,\n"
     "                                           one a line, and write the transcript\n"
+    "  kestrova --csv < answers.txt > results.csv\n"
+    "                                           to write a table of the answers and\n"
+    "                                           results instead, a row an analysis\n"
     "\n"
     "Options:\n"
+    "      --csv       write the table (CSV) in place of the transcript; the\n"
+    "                  answers come from a file or a pipe\n"
     "  -h, --help      show this help and end\n"
     "  -V, --version   show the version and end\n"
     "\n"
     "The manual page tells the rest: man kestrova\n";
+
+constexpr std::string_view kCsvNeedsAnswers =
+    "option '--csv' reads its answers from a file or a pipe";
 
 constexpr std::string_view kVersion = "kestrova " KESTROVA_VERSION "\n";
 
@@ -74,17 +86,25 @@ std::string Complaint(int letter, std::string_view argument) {
 
 }  // namespace
 
-std::optional<int> HandleOptions(int argc, char** argv) {
+Invocation HandleOptions(int argc, char** argv) {
   opterr = 0;  // the complaints are the program's own
+  Invocation invocation;
   for (;;) {
     const int letter = getopt_long(argc, argv, kShortOptions, kLongOptions.data(), nullptr);
     if (letter == -1) break;
-    if (letter == 'h') return Print(kUsage);
-    if (letter == 'V') return Print(kVersion);
-    return Refuse(Complaint(optopt, argv[optind - 1]));
+    if (letter == kCsv) {
+      invocation.output = Output::kResultsTable;
+      continue;
+    }
+    if (letter == 'h') return {Print(kUsage)};
+    if (letter == 'V') return {Print(kVersion)};
+    return {Refuse(Complaint(optopt, argv[optind - 1]))};
   }
-  if (optind < argc) return Refuse("unexpected argument '" + std::string(argv[optind]) + "'");
-  return std::nullopt;
+  if (optind < argc) return {Refuse("unexpected argument '" + std::string(argv[optind]) + "'")};
+  if (invocation.output == Output::kResultsTable && ::isatty(STDIN_FILENO) == 1) {
+    return {Refuse(std::string(kCsvNeedsAnswers))};
+  }
+  return invocation;
 }
 
 }  // namespace kestrova::app

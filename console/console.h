@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include "console/std_bridge.h"
 #include <string>
 #include <string_view>
@@ -84,6 +85,10 @@ class Console {
 
   // --- Key polling ---------------------------------------------------------
   KeyText PollKey();
+
+  // --- Results --------------------------------------------------------------
+  // A finished analysis's answers and results, for a table of results.
+  void RecordAnalysis(std::initializer_list<float> figures) { host_.RecordAnalysis({figures.begin(), figures.size()}); }
 
   // --- Program end ---------------------------------------------------------
   [[noreturn]] void EndProgram();

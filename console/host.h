@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -87,6 +88,11 @@ class Host {
   // only echo redirected answers, or blank a cleared screen, since no one
   // will ever see them.
   virtual bool showsScreen() const { return true; }
+
+  // One finished analysis: its answers as taken, in the order they were
+  // asked, then its yearly results. Only a host that writes a table of
+  // results (ResultsTableHost) does anything with them.
+  virtual void RecordAnalysis(std::span<const float> /*figures*/) {}
 
   // Drops what has been typed on the terminal but not yet read.
   virtual void DiscardTypeahead() = 0;

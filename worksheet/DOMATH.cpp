@@ -106,7 +106,17 @@ void DOMATH(const float& milesPerWeek, const float& fuelMileage, const float& fu
                         platesPermitsPerYear, highwayUseTaxPerYear, miscOtherPerMonth, stopChargesPerWeek,
                         loadedMilesPerWeek, emptyMilesPerWeek, fuelSurchargePerYear, handlingPer100Pounds,
                         accessorialsPerWeek, loadedPayPerMile, emptyPayPerMile, poundsPerWeek};
-  ShowResults(console, figures.Results());
+  const YearlyResults results = figures.Results();
+  ShowResults(console, results);
+  // For a table of results, in the order of its columns (results_columns.h): the answers as asked.
+  console.RecordAnalysis({milesPerWeek, fuelPricePerGallon, fuelMileage, fuelTaxPerMile, maintenancePerMile,
+                          tiresPerMile, workersCompPerMile, mealsPerWeek, coDriverPayPerWeek, helperPerWeek,
+                          lodgingPerWeek, miscPerWeek, tractorPaymentPerMonth, tractorInsurancePerMonth,
+                          platesPermitsPerYear, highwayUseTaxPerYear, miscOtherPerMonth, stopChargesPerWeek,
+                          loadedMilesPerWeek, emptyMilesPerWeek, fuelSurchargePerYear, handlingPer100Pounds,
+                          accessorialsPerWeek, loadedPayPerMile, emptyPayPerMile, poundsPerWeek,
+                          results.totalFixedExpense, results.totalVariableExpenses, results.totalRevenue,
+                          results.netPreTaxEarnings});
   WaitForAnyKey(console);
 }
 

@@ -80,12 +80,12 @@ TtyHost::State::State(TtyHostOptions chosen)
       renderer(traits) {
   // Before anything is changed: a terminal that takes no control sequences
   // can neither show the screen nor edit an answer.
-  if (traits.noControlSequences && (inputIsTerminal || outputIsTerminal)) {
+  if (traits.noControlSequences && options.showScreen && (inputIsTerminal || outputIsTerminal)) {
     throw HostFault{HostFault::Kind::kNoControlSequences};
   }
-  if (outputIsTerminal) {
+  if (options.showScreen && outputIsTerminal) {
     displayFd = options.output;
-  } else if (inputIsTerminal) {
+  } else if (options.showScreen && inputIsTerminal) {
     displayFd = OpenDisplayFor(options.input);
     ownsDisplayFd = displayFd >= 0;
   }

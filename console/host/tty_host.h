@@ -22,6 +22,10 @@ struct TtyHostOptions {
   // writing out pending output first), SIGTSTP, SIGCONT and SIGWINCH. Only one
   // host at a time may do so.
   bool handleSignals = true;
+  // False: the screen is shown nowhere, and a terminal on standard output
+  // takes plain text, as a file would (a table of results in place of the
+  // transcript). Standard input is then never the terminal.
+  bool showScreen = true;
 };
 
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that no

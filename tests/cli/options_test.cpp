@@ -29,7 +29,8 @@ TEST(Options, HelpShowsHowToRunItAndWhereTheManualIs) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out.rfind("Usage: kestrova", 0), 0u) << run.out;
-    for (const char* part : {"--version", "kestrova < answers.txt > transcript.txt", "man kestrova"}) {
+    for (const char* part : {"--version", "kestrova < answers.txt > transcript.txt", "--csv",
+                             "kestrova --csv < answers.txt > results.csv", "man kestrova"}) {
       EXPECT_NE(run.out.find(part), std::string::npos) << part << " missing from\n" << run.out;
     }
     EXPECT_EQ(run.out.back(), '\n');
@@ -56,7 +57,10 @@ TEST(Options, AnythingElseIsRefusedWithStatus2) {
       {{"--", "--help"}, "unexpected argument '--help'"},  // after "--" nothing is an option
       {{"--help=all"}, "option '--help' takes no value"},
       {{"--vers=1"}, "option '--version' takes no value"},
-      {{"--=x"}, "ambiguous option '--=x'"},  // an empty name begins both
+      {{"--=x"}, "ambiguous option '--=x'"},  // an empty name begins them all
+      {{"--csv=yes"}, "option '--csv' takes no value"},
+      {{"--csv", "--bogus"}, "unknown option '--bogus'"},  // a mode decides nothing
+      {{"--csv", "results.csv"}, "unexpected argument 'results.csv'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.complaint);
@@ -79,6 +83,8 @@ TEST(Options, TheUsualConventions) {
   const Case cases[] = {
       {{"-hV"}, true},           {{"-Vh"}, false},         {{"--he"}, true},   {{"--v"}, false},
       {{"foo", "--help"}, true}, {{"--help", "extra"}, true}, {{"-V", "--bogus"}, false},
+      // --csv is a mode, and an action anywhere wins over it.
+      {{"--csv", "--help"}, true}, {{"--help", "--csv"}, true}, {{"--cs", "-V"}, false}, {{"--csv", "-Vh"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -102,6 +108,18 @@ TEST(Options, DoubleDashAloneRunsTheWorksheet) {
   EXPECT_EQ(run.err, "");
 }
 
+// "--csv --" ends the options too, and runs the worksheet with the table on
+// standard output (here on an empty input: the header row alone).
+TEST(Options, CsvAndDoubleDashRunTheWorksheetWithTheTable) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--csv", "--"}, {"--cs"}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const RedirectedRun run = RunRedirected(args);
+    EXPECT_EQ(run.out.rfind("Analysis,Miles per week,", 0), 0u) << run.out;
+    EXPECT_EQ(run.out.find("\r\n"), run.out.size() - 2) << "one row: " << run.out;
+    EXPECT_EQ(run.status, 62);
+  }
+}
+
 TEST(Options, TheFirstOfTwoKnownOptionsDecides) {
   EXPECT_EQ(RunRedirected({"-V", "--help"}).out, "kestrova " KESTROVA_VERSION "\n");
   EXPECT_EQ(RunRedirected({"--help", "-V"}).out.rfind("Usage: kestrova", 0), 0u);
@@ -122,9 +140,11 @@ TEST(Options, OnATerminalTheyLeaveTheTerminalAlone) {
     const char* firstRow;
   };
   const Case cases[] = {
-      {"--help", 0, "Usage: kestrova [--help | --version]"},
+      {"--help", 0, "Usage: kestrova [--csv] [--help | --version]"},
       {"--version", 0, "kestrova " KESTROVA_VERSION},
       {"--colour", 2, "kestrova: unknown option '--colour'"},
+      // The table's answers come from a file or a pipe, never from the keyboard.
+      {"--csv", 2, "kestrova: option '--csv' reads its answers from a file or a pipe"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
