@@ -28,7 +28,7 @@ target_link_options(kestrova_web PRIVATE
   -sENVIRONMENT=web,worker,node
   -sFILESYSTEM=0
   -sALLOW_MEMORY_GROWTH=1
-  -sEXPORTED_FUNCTIONS=_kestrova_run_terminal,_kestrova_run_answers,_malloc,_free
+  -sEXPORTED_FUNCTIONS=_kestrova_run_terminal,_kestrova_run_answers,_kestrova_run_answers_table,_malloc,_free
   -sEXPORTED_RUNTIME_METHODS=ccall)
 
 add_executable(number_cases_wasm tests/web/number_cases.cpp)

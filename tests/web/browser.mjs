@@ -372,6 +372,22 @@ try {
       downloaded && `${downloaded.length} bytes against ${expected.length}`);
     check('the widget\'s own run goes on meanwhile', await page.evaluate(() => window.kestrova.stats.state) === 'running');
 
+    // Beside it, the table of results (kestrova --csv) of the same file.
+    await page.waitForFunction(() => !document.getElementById('table').hidden, { timeout: 10000 });
+    await page.click('#table');
+    let table = null;
+    for (let tries = 0; tries < 100 && !table; ++tries) {
+      const done = readdirSync(downloads).filter((name) => name.endsWith('.csv'));
+      if (done.length > 0) table = readFileSync(join(downloads, done[0])).toString('utf8');
+      else await new Promise((settle) => setTimeout(settle, 50));
+    }
+    const rows = table === null ? [] : table.split('\r\n');
+    check('the table of results is downloaded as two_analyses.csv', table !== null);
+    check('its header and a row for each analysis, each ended by CR LF',
+      rows.length === 4 && rows[0].startsWith('Analysis,Miles per week,') && rows[3] === '', JSON.stringify(table));
+    check('the rows hold the answers and results', rows[1]?.startsWith('1,2000,1.25,5,') &&
+      rows[2]?.endsWith(',36140,91236,276900,149524'), JSON.stringify(rows.slice(1)));
+
     // A file dropped on the screen, cut inside its second answer: the run
     // stops with "Input past end of file", status 62.
     await page.evaluate(() => {

@@ -90,7 +90,24 @@ function firstDifference(a, b) {
     check(`${name}: the same transcript as the native program`, Buffer.compare(Buffer.from(web.transcript), ran.stdout) === 0,
       firstDifference(web.transcript, ran.stdout));
     check(`${name}: the same status (${ran.status})`, web.status === ran.status, `${web.status} against ${ran.status}`);
+    // The table of results the page offers beside the transcript: kestrova --csv's.
+    const webTable = await kestrovaRunAnswers(createKestrova, wasmBinary, answers, null, 'table');
+    const table = spawnSync(native, ['--csv'], { input: answers, maxBuffer: 1 << 26 });
+    check(`${name}: the same table as kestrova --csv`, Buffer.compare(Buffer.from(webTable.transcript), table.stdout) === 0,
+      firstDifference(webTable.transcript, table.stdout));
+    check(`${name}: the table's run, the same status (${table.status})`, webTable.status === table.status,
+      `${webTable.status} against ${table.status}`);
   }
+}
+
+// The golden answers' table: two rows, the second analysis's results last.
+{
+  const answers = readFileSync(join(golden, 'two_analyses.answers'));
+  const { status, transcript } = await kestrovaRunAnswers(createKestrova, wasmBinary, answers, null, 'table');
+  const rows = Buffer.from(transcript).toString('utf8').split('\r\n');
+  check('the golden answers give a table of two analyses', rows.length === 4 && rows[3] === '' && status === 0,
+    JSON.stringify(rows));
+  check('the second ends with its four results', rows[2]?.endsWith(',36140,91236,276900,149524'), rows[2]);
 }
 
 process.exit(failures === 0 ? 0 : 1);

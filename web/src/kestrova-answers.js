@@ -1,8 +1,9 @@
 // A run of the worksheet from a file of answers, in a fresh instance of the
 // module: the file's bytes are the keys, as from a redirected standard input,
 // and the bytes written to standard output come back as the transcript, as
-// `kestrova < answers > transcript` writes them. Used by the page's worker
-// and, under Node.js, by the tests.
+// `kestrova < answers > transcript` writes them, or with `output` 'table' as
+// the table of results of `kestrova --csv`. Used by the page's worker and,
+// under Node.js, by the tests.
 'use strict';
 
 // The module's options that make an instance of `wasm`: the module's bytes,
@@ -22,7 +23,7 @@ function kestrovaInstanceOptions(wasm) {
 // Without `takePiece` the transcript comes back whole, as one array; with it,
 // each piece goes to `takePiece` as the run writes it, and only its size
 // comes back, so a transcript larger than any one array can be.
-async function kestrovaRunAnswers(createKestrova, wasm, answers, takePiece = null) {
+async function kestrovaRunAnswers(createKestrova, wasm, answers, takePiece = null, output = 'transcript') {
   const pieces = [];
   let size = 0;
   const page = {
@@ -39,7 +40,8 @@ async function kestrovaRunAnswers(createKestrova, wasm, answers, takePiece = nul
   const module = await createKestrova(Object.assign({ kestrovaPage: page }, kestrovaInstanceOptions(wasm)));
   const where = module._malloc(Math.max(answers.length, 1));
   module.HEAPU8.set(answers, where);
-  const status = module._kestrova_run_answers(where, answers.length);
+  const run = output === 'table' ? module._kestrova_run_answers_table : module._kestrova_run_answers;
+  const status = run(where, answers.length);
   module._free(where);
   if (takePiece) return { status, size };
   const transcript = new Uint8Array(size);

@@ -61,6 +61,7 @@
   const announcer = $('announce');
   const answerRun = $('answer-run');
   const transcriptLink = $('transcript');
+  const tableLink = $('table');
 
   const terminal = new Terminal(TERMINAL_OPTIONS);
   terminal.open(screenBox);
@@ -337,6 +338,7 @@
   // --- Answer files: chosen or dropped, run in a worker. ------------------------
   let worker = null;
   let transcriptUrl = null;
+  let tableUrl = null;
   function answerWorker() {
     if (!worker) {
       worker = new Worker('kestrova-worker.js');
@@ -365,6 +367,16 @@
     transcriptLink.hidden = false;
     answerRun.textContent = 'Saving the transcript. If nothing was saved, click again:';
     transcriptLink.click();
+    offerTable(file, result.table);
+  }
+  // The table of results (kestrova --csv) of the same file, beside the transcript.
+  function offerTable(file, table) {
+    if (tableUrl) URL.revokeObjectURL(tableUrl);
+    tableUrl = URL.createObjectURL(table);
+    tableLink.href = tableUrl;
+    tableLink.download = file.name.replace(/\.[^.]*$/, '') + '.csv';
+    tableLink.textContent = `Results table of ${file.name} (CSV)`;
+    tableLink.hidden = false;
   }
   let answerRuns = Promise.resolve();
   function runAnswerFile(file) {

@@ -47,7 +47,10 @@ async function run(file) {
   if (transcript.size > 0) {
     await doing('the browser could not keep the transcript', () => transcript.slice(transcript.size - 1).arrayBuffer());
   }
-  postMessage({ kind: 'done', status, size, transcript });
+  // The table of results (kestrova --csv) of the same file, offered beside it.
+  const results = await kestrovaRunAnswers(createKestrova, compiled, answers, null, 'table');
+  const table = new Blob([results.transcript], { type: 'text/csv' });
+  postMessage({ kind: 'done', status, size, transcript, table });
 }
 
 onmessage = async ({ data }) => {
