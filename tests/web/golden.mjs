@@ -14,6 +14,8 @@ const require = createRequire(import.meta.url);
 const createKestrova = require(join(site, 'kestrova.js'));
 const { kestrovaRunAnswers } = require(join(site, 'kestrova-answers.js'));
 const wasmBinary = readFileSync(join(site, 'kestrova.wasm'));
+// Each run is a fresh instance of the module, which adds its own listeners to the process.
+process.setMaxListeners(0);
 
 let failures = 0;
 function check(name, ok, detail) {
