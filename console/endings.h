@@ -26,6 +26,7 @@ enum class Ending : unsigned char {
   kInputFailed,
   kTerminalLost,
   kBreak,
+  kUtf16Input,
 };
 
 // Where an ending's message goes.
@@ -66,6 +67,10 @@ inline constexpr std::array kEndings = {
                "kestrova: cannot read the input: {}\n", HostFault::Kind::kInputFailed},
     EndingRule{Ending::kTerminalLost, "terminal lost", 129, false, Said::kNothing, ""},
     EndingRule{Ending::kBreak, "break", 130, true, Said::kOnTheScreen, "*Break*"},
+    // Redirected input that starts with a UTF-16 byte-order mark, before
+    // anything is shown: every other byte of it would be a key of its own.
+    EndingRule{Ending::kUtf16Input, "UTF-16 input", 65, false, Said::kOnStandardError,
+               "kestrova: the answers are UTF-16 text; save them as plain text and run again\n"},
 };
 
 constexpr const EndingRule& RuleOf(Ending ending) { return kEndings[static_cast<std::size_t>(ending)]; }

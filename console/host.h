@@ -89,6 +89,12 @@ class Host {
   // will ever see them.
   virtual bool showsScreen() const { return true; }
 
+  // One line for the user on standard error, its line end included. A host
+  // whose standard error is the terminal that shows the screen holds it
+  // until the terminal is given back, so that it never writes over the
+  // screen. A host without a standard error drops it.
+  virtual void WriteStderr(std::string_view /*line*/) {}
+
   // One finished analysis: its answers as taken, in the order they were
   // asked, then its yearly results. Only a host that writes a table of
   // results (ResultsTableHost) does anything with them.

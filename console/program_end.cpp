@@ -32,6 +32,11 @@ std::array<char, 9> FormatLocation(std::uint16_t module, std::uint_least32_t lin
 int Console::Run(const std::function<void(Console&)>& body) {
   std::fesetround(FE_TONEAREST);
   try {
+    if (stdinRedirected_) reader_.LookAtTheStart();
+  } catch (const ProgramEnd& refused) {
+    return refused.status;  // before anything is shown: nothing to present, nothing to restore
+  }
+  try {
     try {
       body(*this);
       EndProgram();  // running off the end of the main module ends normally

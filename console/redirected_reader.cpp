@@ -1,6 +1,7 @@
 #include "console/redirected_reader.h"
 
 #include <algorithm>
+#include <array>
 
 #include "console/console.h"
 #include "console/errors.h"
@@ -10,7 +11,16 @@
 namespace kestrova::console {
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// The byte-order marks a file of answers may start with.
+struct ByteOrderMark {
+  std::string_view bytes;
+  bool refused;  // false: read as nothing
+};
+constexpr std::array<ByteOrderMark, 3> kByteOrderMarks{{
+    {"\xEF\xBB\xBF", false},  // UTF-8: the answers as they are
+    {"\xFF\xFE", true},        // UTF-16, little-endian
+    {"\xFE\xFF", true},        // UTF-16, big-endian
+}};
 
 // One key per byte: the editor puts each typed character in by itself.
 constexpr std::size_t kNoTypedRun = 1;
@@ -85,11 +95,39 @@ std::optional<std::string_view> RedirectedReader::TakeWholeLine() noexcept {
   return std::string_view(from, static_cast<std::size_t>(end - from));
 }
 
-// Waits only while what has arrived could still be the start of the mark.
+bool RedirectedReader::MarkMayFollow() const noexcept {
+  return std::any_of(kByteOrderMarks.begin(), kByteOrderMarks.end(), [this](const ByteOrderMark& mark) {
+    return Held() < mark.bytes.size() && mark.bytes.starts_with(Waiting());
+  });
+}
+
+// Waits only while what has arrived could still be the start of a mark.
 void RedirectedReader::SkipByteOrderMark() {
-  while (!ended_ && Held() < kByteOrderMark.size() && kByteOrderMark.starts_with(Waiting())) Fetch();
+  while (!ended_ && MarkMayFollow()) Fetch();
+  TakeByteOrderMark();
+}
+
+void RedirectedReader::TakeByteOrderMark() {
   atStart_ = false;
-  if (Waiting().starts_with(kByteOrderMark)) next_ += kByteOrderMark.size();
+  for (const ByteOrderMark& mark : kByteOrderMarks) {
+    if (!Waiting().starts_with(mark.bytes)) continue;
+    if (mark.refused) {
+      const EndingRule& rule = RuleOf(Ending::kUtf16Input);
+      host_.WriteStderr(rule.message);
+      throw ProgramEnd{rule.status};
+    }
+    next_ += mark.bytes.size();
+    return;
+  }
+}
+
+void RedirectedReader::LookAtTheStart() {
+  while (atStart_ && !ended_ && MarkMayFollow()) {
+    const std::size_t held = Held();
+    if (InputEnded(host_.ReadBytes(bytes_, std::chrono::milliseconds(0)))) ended_ = true;
+    if (Held() == held && !ended_) return;  // nothing more is ready yet: judged when it comes
+  }
+  if (atStart_) TakeByteOrderMark();
 }
 
 // Waits as long as it takes; the bytes already taken make room first.

@@ -21,7 +21,9 @@
 //   line and "Input past end of file" is raised. At a key poll the caller
 //   ends the program.
 // - A UTF-8 byte-order mark (EF BB BF) at the very start of the input is
-//   read as nothing: no answer begins with it.
+//   read as nothing: no answer begins with it. A UTF-16 mark (FF FE or FE FF)
+//   there ends the program (the kUtf16Input ending, said on standard error):
+//   every other byte of such a file would be a key of its own.
 // - inputLine(): the 1-based number of the input line that the last line
 //   handed back lay on; LF, CR and CR LF each end one input line.
 //
@@ -73,6 +75,12 @@ class RedirectedReader {
 
   int inputLine() const noexcept { return inputLine_; }
 
+  // Takes in what input is ready, without waiting and without bringing the
+  // display up to date, and judges its start: a file whose start marks it as
+  // UTF-16 is refused before anything is shown (ProgramEnd is thrown). A
+  // pipe whose first bytes come later is judged when they come.
+  void LookAtTheStart();
+
  private:
   std::string_view ReadKeyByKey(Console& console, std::source_location where);
   // The fast path: a whole line the buffer holds, taken with its line end.
@@ -90,6 +98,9 @@ class RedirectedReader {
     return true;
   }
   void SkipByteOrderMark();
+  // Whether what has arrived is the beginning of a byte-order mark, not yet whole.
+  bool MarkMayFollow() const noexcept;
+  void TakeByteOrderMark();
   void Fetch();
   std::size_t Held() const noexcept { return bytes_.size() - next_; }
   std::string_view Waiting() const noexcept { return {bytes_.data() + next_, Held()}; }

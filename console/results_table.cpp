@@ -25,8 +25,11 @@ void AppendCsvField(std::string& record, std::string_view field) {
   record += '"';
 }
 
-ResultsTableHost::ResultsTableHost(Host& host, std::span<const std::string_view> columns) : host_(host) {
-  for (const std::string_view name : columns) {
+void ResultsTableHost::WriteHeaderOnce() {
+  if (headerWritten_) return;
+  headerWritten_ = true;
+  record_.clear();
+  for (const std::string_view name : columns_) {
     if (!record_.empty()) record_ += ',';
     AppendCsvField(record_, name);
   }
@@ -35,6 +38,7 @@ ResultsTableHost::ResultsTableHost(Host& host, std::span<const std::string_view>
 }
 
 void ResultsTableHost::RecordAnalysis(std::span<const float> figures) {
+  WriteHeaderOnce();
   std::array<char, 12> number{};
   const auto written = std::to_chars(number.data(), number.data() + number.size(), ++analyses_);
   record_.assign(number.data(), written.ptr);

@@ -25,9 +25,13 @@ void AppendCsvField(std::string& record, std::string_view field);
 // transcript, the bells) is dropped; every other call goes to `host`.
 class ResultsTableHost final : public Host {
  public:
-  // Writes the header row of `columns`: "Analysis" (the analysis's number,
-  // from 1), then one for each figure a row records.
-  ResultsTableHost(Host& host, std::span<const std::string_view> columns);
+  // The header row names `columns` (which outlive the host): "Analysis"
+  // (the analysis's number, from 1), then one for each figure a row
+  // records. It is written with the first row, or at the end of a run that
+  // finished no analysis; a run refused before anything is shown (UTF-16
+  // input) writes nothing.
+  ResultsTableHost(Host& host, std::span<const std::string_view> columns) noexcept
+      : host_(host), columns_(columns) {}
 
   bool stdinIsTerminal() const override { return host_.stdinIsTerminal(); }
   bool stdoutIsTerminal() const override { return false; }
@@ -41,13 +45,21 @@ class ResultsTableHost final : public Host {
     return host_.ReadBytes(bytes, timeout);
   }
   bool showsScreen() const override { return false; }
+  void WriteStderr(std::string_view line) override { host_.WriteStderr(line); }
   void RecordAnalysis(std::span<const float> figures) override;
   void DiscardTypeahead() override { host_.DiscardTypeahead(); }
   void Sleep(std::chrono::milliseconds duration) override { host_.Sleep(duration); }
-  void Restore(const Screen& screen) override { host_.Restore(screen); }
+  void Restore(const Screen& screen) override {
+    WriteHeaderOnce();
+    host_.Restore(screen);
+  }
 
  private:
+  void WriteHeaderOnce();
+
   Host& host_;
+  std::span<const std::string_view> columns_;
+  bool headerWritten_ = false;
   int analyses_ = 0;
   std::string record_;  // kept, so that a row allocates nothing once it has grown
 };

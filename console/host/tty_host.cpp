@@ -89,6 +89,7 @@ TtyHost::State::State(TtyHostOptions chosen)
     displayFd = OpenDisplayFor(options.input);
     ownsDisplayFd = displayFd >= 0;
   }
+  standardError.emplace(options.error, displayFd);
   if (displayFd >= 0) renderer.Resize(QuerySize(displayFd));
   typed.emplace(traits.utf8, EscWaitFor(options.environment ? options.environment("ESCDELAY")
                                                             : std::getenv("ESCDELAY")));
@@ -110,6 +111,7 @@ TtyHost::State::State(TtyHostOptions chosen)
 TtyHost::State::~State() {
   if (!lost && !outputFailed) (void)FlushOutput(record.output);
   Release(record);
+  standardError->WriteHeld();
   handlers.Uninstall();
   CloseChannel(record.display);
   CloseChannel(record.output.channel);
@@ -185,6 +187,7 @@ void TtyHost::State::Restore(const Screen& screen) {
   endingBy = Clock::now() + std::chrono::milliseconds(kChosenEndingPatienceMillis);
   Present(screen);
   Release(record, MillisToEnd());
+  standardError->WriteHeld();
 }
 
 int TtyHost::State::MillisToEnd() const noexcept {
@@ -252,6 +255,8 @@ InputStatus TtyHost::ReadBytes(std::vector<char>& bytes, std::chrono::millisecon
 }
 
 bool TtyHost::showsScreen() const { return state_->displayFd >= 0; }
+
+void TtyHost::WriteStderr(std::string_view line) { state_->standardError->Write(line); }
 
 void TtyHost::DiscardTypeahead() {
   State& state = *state_;

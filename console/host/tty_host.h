@@ -26,6 +26,8 @@ struct TtyHostOptions {
   // takes plain text, as a file would (a table of results in place of the
   // transcript). Standard input is then never the terminal.
   bool showScreen = true;
+  // Standard error, for the lines the console says there.
+  int error = STDERR_FILENO;
 };
 
 // Opens /dev/null on each of descriptors 0, 1 and 2 that is closed, so that no
@@ -55,6 +57,7 @@ class TtyHost final : public Host {
   InputStatus ReadKeys(std::deque<Key>& keys, std::chrono::milliseconds timeout) override;
   InputStatus ReadBytes(std::vector<char>& bytes, std::chrono::milliseconds timeout) override;
   bool showsScreen() const override;
+  void WriteStderr(std::string_view line) override;
   void DiscardTypeahead() override;
   void Sleep(std::chrono::milliseconds duration) override;
   void Restore(const Screen& screen) override;

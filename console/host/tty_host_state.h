@@ -14,6 +14,7 @@
 #include "console/host/key_reading.h"
 #include "console/host/render.h"
 #include "console/host/signals.h"
+#include "console/host/standard_error.h"
 #include "console/host/terminal_record.h"
 #include "console/host/tty_host.h"
 
@@ -58,6 +59,7 @@ struct TtyHost::State {
   Renderer renderer;
   std::optional<TypedKeys> typed;
   TerminalRecord record;
+  std::optional<StandardError> standardError;  // once the display is known
   SignalHandlers handlers;
   int wakeRead = -1;
   // False once the waiting read met a description that does not block (a

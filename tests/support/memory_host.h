@@ -28,6 +28,7 @@ class MemoryHost : public console::Host {
 
   // --- Seen by the test -------------------------------------------------------
   std::string stdoutBytes;
+  std::string stderrBytes;
   int bells = 0;
   int presents = 0;
   int discards = 0;
@@ -46,6 +47,7 @@ class MemoryHost : public console::Host {
   bool showsScreen() const override { return screenShown; }
   void Present(const console::Screen&) override { ++presents; }
   void WriteStdout(std::string_view bytes) override { stdoutBytes.append(bytes); }
+  void WriteStderr(std::string_view line) override { stderrBytes.append(line); }
   void Bell() override { ++bells; }
 
   console::InputStatus ReadKeys(std::deque<console::Key>& keys, std::chrono::milliseconds timeout) override {

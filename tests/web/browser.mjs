@@ -406,6 +406,17 @@ try {
     }
     check('its transcript ends with the report', short !== null && /Input past end of file in module \S+ +at address [0-9A-F]{4}:[0-9A-F]{4}\r\n$/.test(short),
       JSON.stringify(short && short.slice(-120)));
+
+    // A file saved as UTF-16 text: refused, and the answer files' status line says why.
+    await page.evaluate(() => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array([0xff, 0xfe, 0x63, 0, 0x0a, 0])], 'unicode.answers'));
+      document.getElementById('screen').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    });
+    const refusal = 'kestrova: the answers are UTF-16 text; save them as plain text and run again';
+    const said = await page.waitForFunction((text) => document.getElementById('answer-run').textContent === text,
+      { timeout: 10000 }, refusal).then(() => true, () => false);
+    check('a UTF-16 file is refused on the status line', said, await page.$eval('#answer-run', (s) => s.textContent));
     return page;
   });
 

@@ -102,6 +102,21 @@ function firstDifference(a, b) {
   }
 }
 
+// A file saved as UTF-16 text: refused before anything is written, with the
+// native program's line on standard error and its status.
+{
+  for (const mark of [[0xff, 0xfe], [0xfe, 0xff]]) {
+    const answers = Buffer.from([...mark, 0x63, 0, 0x0a, 0]);
+    const web = await kestrovaRunAnswers(createKestrova, wasmBinary, answers);
+    const ran = spawnSync(native, [], { input: answers });
+    check(`UTF-16 (${mark}): nothing written`, web.transcript.length === 0 && ran.stdout.length === 0,
+      `${web.transcript.length} and ${ran.stdout.length} bytes`);
+    check(`UTF-16 (${mark}): status 65, and the native program's standard error`,
+      web.status === 65 && ran.status === 65 && web.errors === ran.stderr.toString('utf8') && web.errors !== '',
+      `${web.status} ${JSON.stringify(web.errors)} against ${ran.status} ${JSON.stringify(ran.stderr.toString())}`);
+  }
+}
+
 // The golden answers' table: two rows, the second analysis's results last.
 {
   const answers = readFileSync(join(golden, 'two_analyses.answers'));

@@ -32,6 +32,7 @@ struct FakePage {
   std::deque<std::string> arriving;          // each wait brings the next of these, if any
   std::string display;                       // everything the widget was sent
   std::vector<std::string> transcriptPieces;
+  std::string errors;                        // what standard error was given
   std::vector<milliseconds> waits;
   int discards = 0;
 };
@@ -351,6 +352,8 @@ void DiscardInput() {
 void Sleep(milliseconds duration) { std::this_thread::sleep_for(duration); }
 
 void WriteTranscript(std::string_view bytes) { fake.transcriptPieces.emplace_back(bytes); }
+
+void WriteError(std::string_view line) { fake.errors += line; }
 
 }  // namespace page
 }  // namespace kestrova::console::host

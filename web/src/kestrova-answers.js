@@ -26,7 +26,9 @@ function kestrovaInstanceOptions(wasm) {
 async function kestrovaRunAnswers(createKestrova, wasm, answers, takePiece = null, output = 'transcript') {
   const pieces = [];
   let size = 0;
+  let errors = '';  // what the run said on standard error
   const page = {
+    writeError(bytes) { errors += new TextDecoder().decode(bytes); },
     writeTranscript(bytes) {
       size += bytes.length;
       if (takePiece) takePiece(bytes); else pieces.push(bytes);
@@ -43,14 +45,14 @@ async function kestrovaRunAnswers(createKestrova, wasm, answers, takePiece = nul
   const run = output === 'table' ? module._kestrova_run_answers_table : module._kestrova_run_answers;
   const status = run(where, answers.length);
   module._free(where);
-  if (takePiece) return { status, size };
+  if (takePiece) return { status, size, errors };
   const transcript = new Uint8Array(size);
   let at = 0;
   for (const piece of pieces) {
     transcript.set(piece, at);
     at += piece.length;
   }
-  return { status, transcript };
+  return { status, transcript, errors };
 }
 
 if (typeof module === 'object' && module.exports) module.exports = { kestrovaRunAnswers, kestrovaInstanceOptions };

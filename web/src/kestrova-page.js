@@ -383,6 +383,10 @@
     const run = async () => {
       answerRun.textContent = `Running ${file.name}…`;
       const result = await runInWorker(file);
+      if (result.kind === 'refused') {
+        answerRun.textContent = result.reason;
+        return result;
+      }
       if (result.kind === 'failed') {
         answerRun.textContent = `The run of ${file.name} failed: ${result.reason}.`;
         if (worker) worker.terminate();

@@ -40,7 +40,12 @@ async function run(file) {
       postMessage({ kind: 'progress', bytes: done });
     }
   };
-  const { status, size } = await kestrovaRunAnswers(createKestrova, compiled, answers, takePiece);
+  const { status, size, errors } = await kestrovaRunAnswers(createKestrova, compiled, answers, takePiece);
+  // A file refused before anything was written (UTF-16 text) says why, and offers nothing.
+  if (size === 0 && errors) {
+    postMessage({ kind: 'refused', reason: errors.trim() });
+    return;
+  }
   const transcript = new Blob([...blobs, new Blob(parts)], { type: 'application/octet-stream' });
   // The browser stores a Blob's bytes after the call that makes it; its last
   // byte read back says they are all there, or the run fails here.

@@ -28,6 +28,9 @@ EM_JS(void, kestrova_discard_input, (), {
 EM_JS(void, kestrova_write_transcript, (const char* bytes, std::size_t size), {
   Module.kestrovaPage.writeTranscript(HEAPU8.slice(bytes, bytes + size));
 });
+EM_JS(void, kestrova_write_error, (const char* bytes, std::size_t size), {
+  if (Module.kestrovaPage.writeError) Module.kestrovaPage.writeError(HEAPU8.slice(bytes, bytes + size));
+});
 // clang-format on
 
 namespace kestrova::console::host::page {
@@ -47,5 +50,7 @@ void Sleep(std::chrono::milliseconds duration) {
 }
 
 void WriteTranscript(std::string_view bytes) { kestrova_write_transcript(bytes.data(), bytes.size()); }
+
+void WriteError(std::string_view line) { kestrova_write_error(line.data(), line.size()); }
 
 }  // namespace kestrova::console::host::page

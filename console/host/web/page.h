@@ -29,4 +29,7 @@ void Sleep(std::chrono::milliseconds duration);
 // Bytes of redirected standard output: the transcript the page offers for download.
 void WriteTranscript(std::string_view bytes);
 
+// A line of standard error (its line end included), for the page to show.
+void WriteError(std::string_view line);
+
 }  // namespace kestrova::console::host::page

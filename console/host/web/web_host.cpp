@@ -117,6 +117,9 @@ InputStatus WebHost::ReadBytes(std::vector<char>& bytes, std::chrono::millisecon
   return state.ReadAnswers(bytes);
 }
 
+// The page shows standard error apart from the widget, so nothing is held.
+void WebHost::WriteStderr(std::string_view line) { page::WriteError(line); }
+
 void WebHost::DiscardTypeahead() {
   State& state = *state_;
   if (state.options.answersFromFile) return;

@@ -37,6 +37,7 @@ class WebHost final : public Host {
   InputStatus ReadKeys(std::deque<Key>& keys, std::chrono::milliseconds timeout) override;
   InputStatus ReadBytes(std::vector<char>& bytes, std::chrono::milliseconds timeout) override;
   bool showsScreen() const override;
+  void WriteStderr(std::string_view line) override;
   void DiscardTypeahead() override;
   void Sleep(std::chrono::milliseconds duration) override;
   void Restore(const Screen& screen) override;

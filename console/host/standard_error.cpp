@@ -1,0 +1,35 @@
+#include "console/host/standard_error.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "console/host/write_all.h"
+
+namespace kestrova::console::host {
+
+bool SameTerminal(int fd, int other) noexcept {
+  if (fd < 0 || other < 0 || ::isatty(fd) != 1 || ::isatty(other) != 1) return false;
+  struct stat first {};
+  struct stat second {};
+  if (::fstat(fd, &first) != 0 || ::fstat(other, &second) != 0) return false;
+  return first.st_rdev == second.st_rdev;
+}
+
+StandardError::StandardError(int fd, int displayFd) noexcept : fd_(fd), hold_(SameTerminal(fd, displayFd)) {}
+
+void StandardError::Write(std::string_view line) {
+  if (hold_) {
+    held_ += line;
+    return;
+  }
+  // Nowhere to say it when standard error fails: the status still tells.
+  (void)WriteAll(fd_, line);
+}
+
+void StandardError::WriteHeld() noexcept {
+  if (held_.empty()) return;
+  (void)WriteAll(fd_, held_);
+  held_.clear();
+}
+
+}  // namespace kestrova::console::host
