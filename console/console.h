@@ -86,6 +86,24 @@ class Console {
   // --- Key polling ---------------------------------------------------------
   KeyText PollKey();
 
+  // --- Refusals, for answers from a file or a pipe ------------------------------
+  // Where standard input is not the terminal, each refused answer is named
+  // on standard error with its line in the input (refusals.cpp); elsewhere
+  // these do nothing. Line entry notes every answer it takes, with its
+  // prompt (the program's own text, which lasts as long as it runs).
+  // prompt (the program's own text, which lasts as long as it runs), and
+  // whether its converter took it.
+  void NoteAnswer(std::string_view prompt, std::string_view line);
+  void AcceptAnswer() noexcept;
+  // The line just noted, which its converter refused: its line number, its
+  // text, `why` and its prompt.
+  void ReportRefusedEntry(std::string_view why) { ReportRefused(entered_, why); }
+  // The last answer accepted, which the worksheet refuses: the same, with
+  // `why` such as "is not greater than 0".
+  void ReportRefused(std::string_view why) { ReportRefused(accepted_[latestAccepted_], why); }
+  // The last two answers accepted, refused together: their lines and texts, and `why`.
+  void ReportRefusedPair(std::string_view why);
+
   // --- Results --------------------------------------------------------------
   // A finished analysis's answers and results, for a table of results.
   void RecordAnalysis(std::initializer_list<float> figures) { host_.RecordAnalysis({figures.begin(), figures.size()}); }
@@ -145,6 +163,15 @@ class Console {
   }
 
  private:
+  struct TakenAnswer {
+    std::string_view prompt;
+    std::string text;
+    int line = 0;
+  };
+  void ReportRefused(const TakenAnswer& answer, std::string_view why);
+  // The fatal report, of these parts, on standard error too, with its input
+  // line; left out when there is no memory to make it.
+  void ReportFatal(std::initializer_list<std::string_view> parts) noexcept;
   // Ends by the table's row; `errorNumber` is the status of a run-time error.
   [[noreturn]] void Terminate(Ending ending, int errorNumber = 0);
   void EndPause();
@@ -170,6 +197,15 @@ class Console {
   std::uint32_t activityAtLastPoll_ = 0;
   ModuleId module_{"        ", 0};
   bool ending_ = false;
+  // From redirected input, for the refusals' reports: the line last entered,
+  // and the last two its converters accepted (latestAccepted_ indexes the newer).
+  TakenAnswer entered_;
+  std::array<TakenAnswer, 2> accepted_{};
+  std::size_t latestAccepted_ = 0;
 };
+
+// Appends `answer` in double quotes, each byte that is not printable ASCII
+// (control bytes, DEL, bytes from 0x80 up) written as \xHH.
+void AppendQuotedAnswer(std::string& text, std::string_view answer);
 
 }  // namespace kestrova::console

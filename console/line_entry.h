@@ -111,23 +111,38 @@ std::string_view EditLine(Console& console, std::source_location where = std::so
 // The converter of InputText: one answer, bare or in double quotes.
 std::optional<std::string> TextRule(std::string_view line);
 
+// Why a line is refused, as the report on standard error says it: after the
+// line's text when the converter gives nothing (`refused`, such as "is not a
+// number"), or after the error it raised.
+std::string RefusalReason(std::string_view refused, int errorNumber);
+
 // Prompt, line, new row, conversion; a refused line is reported and asked
 // again. `converter` takes the finished line and gives an optional value; a
 // RuntimeError it raises is reported by its message before "Redo from start".
+// From redirected input, a refused line is named on standard error too, with
+// `refused` or the error as its reason.
 template <class Converter>
 auto PromptedEntry(Console& console, std::string_view prompt, Converter&& converter,
+                   std::string_view refused = "is refused",
                    std::source_location where = std::source_location::current())
     -> typename std::invoke_result_t<Converter&, std::string_view>::value_type {
   for (;;) {
     console.WriteText(prompt);
     const std::string_view line = EditLine(console, where);
+    console.NoteAnswer(prompt, line);
     console.NewLine();
+    int errorNumber = 0;
     try {
-      if (auto value = converter(line)) return *std::move(value);
+      if (auto value = converter(line)) {
+        console.AcceptAnswer();
+        return *std::move(value);
+      }
     } catch (const RuntimeError& raised) {
       console.NewLine();
       console.WriteText(ErrorMessage(raised.number()));
+      errorNumber = raised.number();
     }
+    if (console.stdinRedirected()) console.ReportRefusedEntry(RefusalReason(refused, errorNumber));
     console.NewLine();
     console.WriteText("Redo from start");
     console.NewLine();

@@ -4,7 +4,7 @@
 namespace kestrova::console {
 
 void Console::InputNumber(std::string_view prompt, float& figure, Where where) {
-  figure = PromptedEntry(*this, prompt, FigureRule, where);
+  figure = PromptedEntry(*this, prompt, FigureRule, "is not a number", where);
 }
 
 }  // namespace kestrova::console

@@ -67,11 +67,12 @@ void Console::FatalError(int number, Where where) {
   std::array<char, 8> paddedName{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   name.substr(0, paddedName.size()).copy(paddedName.data(), paddedName.size());
 
+  const std::initializer_list<std::string_view> parts{
+      ErrorMessage(number), {paddedName.data(), paddedName.size()}, {location.data(), location.size()}};
   WriteTerminalText("\r\n");
-  SayMessage(RuleOf(Ending::kRuntimeError).message,
-             {ErrorMessage(number), {paddedName.data(), paddedName.size()}, {location.data(), location.size()}},
-             [this](std::string_view piece) { WriteTerminalText(piece); });
+  SayMessage(RuleOf(Ending::kRuntimeError).message, parts, [this](std::string_view piece) { WriteTerminalText(piece); });
   WriteTerminalText("\r\n");
+  ReportFatal(parts);
   Terminate(Ending::kRuntimeError, number);
 }
 

@@ -22,7 +22,7 @@ std::optional<std::string> TextRule(std::string_view line) {
 }
 
 void Console::InputText(std::string_view prompt, std::string& answer, Where where) {
-  answer = PromptedEntry(*this, prompt, TextRule, where);
+  answer = PromptedEntry(*this, prompt, TextRule, "is not one answer", where);
 }
 
 }  // namespace kestrova::console

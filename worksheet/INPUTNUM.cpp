@@ -15,6 +15,8 @@ using console::Console;
 // The prompt line runs inside the frame, from column 7 to 72, and is wiped
 // with the blanks of kBlankInsideFrame before each question.
 constexpr std::string_view kMileageMessage = "Loaded and empty miles do not equal miles per week (press any key)";
+// What a batch run is told on standard error, where no key is pressed.
+constexpr std::string_view kMileageRefusal = kMileageMessage.substr(0, kMileageMessage.rfind(" (press any key)"));
 
 void ClearPromptLine(Console& console) {
   console.Locate(kPromptRow, kPromptColumn);
@@ -34,6 +36,7 @@ void AskRange(Console& console, Figure first, Figure last, std::array<float, kFi
       ClearPromptLine(console);
       console.InputNumber(question.prompt, figure);
       if (!question.mustBePositive || figure > 0) break;
+      console.ReportRefused("is not greater than 0");
       console.Beep();
     }
     if (question.row != 0) {
@@ -60,6 +63,7 @@ void INPUTNUM(Console& console) {
   for (;;) {
     AskRange(console, kLoadedMilesPerWeek, kEmptyMilesPerWeek, f);
     if (MileageAddsUp(f)) break;
+    console.ReportRefusedPair(kMileageRefusal);
     console.Beep();
     ClearPromptLine(console);
     console.PrintText(kMileageMessage);

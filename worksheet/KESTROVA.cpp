@@ -28,6 +28,7 @@ void ChooseDisplay(Console& console, std::string& answer) {
       console.SetColor(14, 6, 6);
       return;
     }
+    console.ReportRefused("is neither C nor M");
     console.Beep();
   }
 }
@@ -38,6 +39,7 @@ bool AnotherAnalysis(Console& console, std::string& answer) {
     Ask(console, 12, 20, "Perform another (Y/N Then press enter):", answer);
     if (answer == "Y" || answer == "y") return true;
     if (answer == "N" || answer == "n") return false;
+    console.ReportRefused("is neither Y nor N");
   }
 }
 

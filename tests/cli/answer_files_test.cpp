@@ -52,5 +52,113 @@ TEST(AnswerFiles, Utf16AtATerminalShowsNothingButTheLine) {
   EXPECT_EQ(term.TrimmedRow(1) + "\n", kUtf16Line);
 }
 
+// One kind of refusal after another, each line numbered by hand:
+//   1 x      2 c      3 0      4 -5     5 2000   6 a^A\xE9  7 4E38   8 5.5%
+//   9 1.25   10 5     11-25 fifteen 0s (fuel tax to stop charges)
+//   26 1500  27 400 (do not add up)   28 the key   29 1500  30 500
+//   31-36 six 0s (fuel surcharge to pounds)   37 the key   38 maybe   39 n
+std::string EveryKindOfRefusal() {
+  std::string answers = "x\nc\n0\n-5\n2000\na\x01\xE9\n4E38\n5.5%\n1.25\n5\n";
+  for (int i = 0; i < 15; ++i) answers += "0\n";
+  answers += "1500\n400\n\n1500\n500\n";
+  for (int i = 0; i < 6; ++i) answers += "0\n";
+  return answers + "\nmaybe\nn\n";
+}
+
+const std::string kEveryKindOfRefusalSaid =
+    "kestrova: line 1: \"x\" is neither C nor M: Color or Monochrome? (C/M Then press enter)\n"
+    "kestrova: line 3: \"0\" is not greater than 0: Enter miles per week:\n"
+    "kestrova: line 4: \"-5\" is not greater than 0: Enter miles per week:\n"
+    "kestrova: line 6: \"a\\x01\\xE9\" is not a number (Redo from start): Enter average fuel price per gallon i.e. 1.07:\n"
+    "kestrova: line 7: \"4E38\" is too large for a figure (Overflow): Enter average fuel price per gallon i.e. 1.07:\n"
+    "kestrova: line 8: \"5.5%\" does not fit its type mark (Type mismatch): Enter average fuel price per gallon i.e. "
+    "1.07:\n"
+    "kestrova: lines 26 and 27: \"1500\" and \"400\": Loaded and empty miles do not equal miles per week\n"
+    "kestrova: line 38: \"maybe\" is neither Y nor N: Perform another (Y/N Then press enter):\n";
+
+// Each refused answer is named on standard error, with its line; the
+// transcript and the status are what they are without the lines.
+TEST(AnswerFiles, EachRefusalIsNamedOnStandardErrorWithItsLine) {
+  const RedirectedRun run = RunRedirected({}, EveryKindOfRefusal());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, kEveryKindOfRefusalSaid);
+  EXPECT_NE(run.out.find("4E38\r\n\r\nOverflow\r\nRedo from start\r\n"), std::string::npos) << "the transcript's own report";
+  // The same with CR LF line ends, and in the table of results.
+  std::string crlf = EveryKindOfRefusal();
+  for (std::size_t at = 0; (at = crlf.find('\n', at)) != std::string::npos; at += 2) crlf.insert(at, 1, '\r');
+  EXPECT_EQ(RunRedirected({}, crlf).err, kEveryKindOfRefusalSaid);
+  EXPECT_EQ(RunRedirected({"--csv"}, EveryKindOfRefusal()).err, kEveryKindOfRefusalSaid);
+
+  const RedirectedRun golden = RunRedirected({}, ReadWholeFile(std::string(KESTROVA_SOURCE_DIR) +
+                                                               "/tests/golden/two_analyses.answers"));
+  EXPECT_EQ(golden.out, ReadWholeFile(std::string(KESTROVA_SOURCE_DIR) + "/tests/golden/two_analyses.transcript"));
+}
+
+// The golden answers' first analysis, its miles per week and its loaded
+// and empty miles replaced: lines 2, 20 and 21.
+std::string GoldenWithMiles(const std::string& miles, const std::string& loaded, const std::string& empty) {
+  return "c\n" + miles + "\n1.25\n5\n0\n0\n0\n0\n100\n0\n0\n0\n0\n1000\n500\n1200\n600\n100\n50\n" + loaded + "\n" +
+         empty + "\n999\n2\n25\n1.5\n.5\n10000\n\nn\n";
+}
+
+// A fatal report is said on standard error too, with the line where it
+// happened: the one the end of the input cut short, or the answer that led
+// to it. The rest of the line is the transcript's own report.
+TEST(AnswerFiles, FatalReportsAreNamedOnStandardErrorWithTheirLine) {
+  struct Case {
+    const char* name;
+    std::string answers;
+    int status;
+    std::string said;  // before the transcript's report
+    std::string report;  // how that begins
+  };
+  const Case cases[] = {
+      {"an empty file", "", 62, "kestrova: line 1: ", "Input past end of file in module KESTROVA "},
+      {"cut inside line 2", "c\n20", 62, "kestrova: line 2: ", "Input past end of file in module INPUTNUM "},
+      {"ended after line 2", "c\n2000\n", 62, "kestrova: line 3: ", "Input past end of file in module INPUTNUM "},
+      {"52 x 1E+37 weeks in the results, after line 27", GoldenWithMiles("1E+37", "1E+37", "0"), 6,
+       "kestrova: line 27: ", "Overflow in module DOMATH   "},
+      {"3E+38 loaded and empty miles, lines 20 and 21", GoldenWithMiles("2000", "3E+38", "3E+38"), 6,
+       "kestrova: line 21: ", "Overflow in module INPUTNUM "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RedirectedRun run = RunRedirected({}, c.answers);
+    EXPECT_EQ(run.status, c.status);
+    ASSERT_GE(run.out.size(), 2u);
+    const std::size_t reportAt = run.out.rfind("\r\n", run.out.size() - 3) + 2;
+    const std::string report = run.out.substr(reportAt, run.out.size() - 2 - reportAt);
+    EXPECT_EQ(report.rfind(c.report, 0), 0u) << report;
+    EXPECT_EQ(run.err, c.said + report + "\n");
+  }
+}
+
+// `kestrova < answers` at a terminal: standard error is the terminal that
+// shows the screen, so the lines come after the terminal is given back,
+// below the program's last text, never over the screen.
+TEST(AnswerFiles, AtTheScreensTerminalTheLinesWaitUntilItIsGivenBack) {
+  ScratchDir scratch;
+  const std::string answers = EveryKindOfRefusal();
+  std::ofstream(scratch.Path("answers.txt"), std::ios::binary) << answers.substr(0, answers.find("1500\n500"));
+  LaunchOptions launch;
+  launch.path = KESTROVA_PROGRAM_PATH;
+  launch.input = Stream::kFile;
+  launch.inputFile = scratch.Path("answers.txt");
+  VtermTerminal term(launch);
+  const auto status = term.WaitForExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(status->IsExit(62)) << *status;
+  const std::string& received = term.Received();
+  const std::size_t said = received.find("kestrova: line 1: ");
+  ASSERT_NE(said, std::string::npos) << term.ScreenText();
+  EXPECT_GT(said, received.rfind("\x1b[?25h")) << "after the cursor is shown again, the restore's last step";
+  EXPECT_EQ(received.find('\x1b', said), std::string::npos) << "nothing drawn after them";
+  const std::string text = term.ScreenText();
+  EXPECT_NE(text.find("kestrova: lines 26 and 27: \"1500\" and \"400\": Loaded and empty miles do not"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("kestrova: line 29: Input past end of file in module INPUTNUM"), std::string::npos) << text;
+  EXPECT_TRUE(SameModes(term.TtyModes(), term.InitialModes()));
+}
+
 }  // namespace
 }  // namespace kestrova::testing

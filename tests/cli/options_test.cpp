@@ -104,8 +104,10 @@ TEST(Options, TheUsualConventions) {
 TEST(Options, DoubleDashAloneRunsTheWorksheet) {
   const RedirectedRun run = RunRedirected({"--"});
   EXPECT_EQ(run.out.rfind("Color or Monochrome? (C/M Then press enter)", 0), 0u) << run.out;
-  EXPECT_EQ(run.out, RunRedirected({}).out);
-  EXPECT_EQ(run.err, "");
+  const RedirectedRun withoutIt = RunRedirected({});
+  EXPECT_EQ(run.out, withoutIt.out);
+  EXPECT_EQ(run.err, withoutIt.err);
+  EXPECT_EQ(run.status, withoutIt.status);
 }
 
 // "--csv --" ends the options too, and runs the worksheet with the table on

@@ -57,8 +57,21 @@ class NoCoreFiles {
 
 const std::regex kInputPastEnd("[^]*\r\nInput past end of file in module KESTROVA at address [0-9A-F]{4}:[0-9A-F]{4}\r\n");
 
+// What the golden answers' refusals say on standard error: "12abc" on line
+// 34, and the loaded and empty miles of lines 50 and 51.
+const std::string kGoldenRefusals =
+    "kestrova: line 34: \"12abc\" is not a number (Redo from start): Enter any additional fuel tax (per mile):\n"
+    "kestrova: lines 50 and 51: \"2000\" and \"600\": Loaded and empty miles do not equal miles per week\n";
+
+// The same as a terminal shows it, each line end with the tty's CR before it.
+std::string OnTheTerminal(std::string lines) {
+  for (std::size_t at = 0; (at = lines.find('\n', at)) != std::string::npos; at += 2) lines.insert(at, 1, '\r');
+  return lines;
+}
+
 // A closed standard input is an input already at its end; a closed standard
-// output discards. Neither may hang or write where it should not.
+// output discards. Neither may hang or write where it should not: the
+// terminal gets only what is said on standard error.
 TEST(Environment, ClosedStandardDescriptors) {
   const ScratchDir scratch;
   const std::string out = scratch.Path("closed.txt");
@@ -66,11 +79,14 @@ TEST(Environment, ClosedStandardDescriptors) {
     std::string script;
     int status;
     bool reportInFile;
+    std::string terminal;  // a pattern
   };
   const Case cases[] = {
-      {"exec \"$0\" <&- > " + out, 62, true},
-      {"exec \"$0\" <&- >&- 2>&-", 62, false},
-      {"exec \"$0\" < " + kGoldenAnswers + " >&-", 0, false},
+      {"exec \"$0\" <&- > " + out, 62, true,
+       "kestrova: line 1: Input past end of file in module KESTROVA at address [0-9A-F]{4}:[0-9A-F]{4}\r\n"},
+      {"exec \"$0\" <&- >&- 2>&-", 62, false, ""},
+      {"exec \"$0\" < " + kGoldenAnswers + " >&-", 0, false,
+       std::regex_replace(OnTheTerminal(kGoldenRefusals), std::regex(R"([()?])"), R"(\$&)")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -82,7 +98,7 @@ TEST(Environment, ClosedStandardDescriptors) {
     if (c.reportInFile) {
       EXPECT_TRUE(std::regex_match(ReadFile(out), kInputPastEnd)) << ReadFile(out);
     }
-    EXPECT_EQ(term.Received(), "") << "nothing on the terminal";
+    EXPECT_TRUE(std::regex_match(term.Received(), std::regex(c.terminal))) << term.Received();
   }
 }
 
@@ -101,10 +117,12 @@ TEST(Environment, FailedWritesOfTheTranscript) {
     std::string message;
   };
   const Case cases[] = {
-      {"exec \"$0\" > /dev/full" + redirect, 74, 0, "kestrova: cannot write the output: No space left on device\n"},
+      // The output is written at the end, after the refusals were said.
+      {"exec \"$0\" > /dev/full" + redirect, 74, 0,
+       kGoldenRefusals + "kestrova: cannot write the output: No space left on device\n"},
       {"trap '' XFSZ; ulimit -f 1; exec \"$0\" > " + out + redirect, 74, 0,
-       "kestrova: cannot write the output: File too large\n"},
-      {"ulimit -f 1; exec \"$0\" > " + out + redirect, -1, SIGXFSZ, ""},
+       kGoldenRefusals + "kestrova: cannot write the output: File too large\n"},
+      {"ulimit -f 1; exec \"$0\" > " + out + redirect, -1, SIGXFSZ, kGoldenRefusals},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -169,7 +187,13 @@ TEST(Environment, ABrokenPipeEndsBySigpipe) {
       ThroughShell("(yes x | \"$0\" 2> " + err + "; echo $? > " + status + ") | head -c 100 > /dev/null"));
   ASSERT_TRUE(term.WaitForExit().has_value());
   EXPECT_EQ(ReadFile(status), std::to_string(128 + SIGPIPE) + "\n");
-  EXPECT_EQ(ReadFile(err), "");
+  // Nothing but the refusals of the answers "x", one a line.
+  std::istringstream said(ReadFile(err));
+  int line = 0;
+  for (std::string text; std::getline(said, text);) {
+    ASSERT_EQ(text, "kestrova: line " + std::to_string(++line) +
+                        ": \"x\" is neither C nor M: Color or Monochrome? (C/M Then press enter)");
+  }
 }
 
 // Signals whose default action ends the process, from a timeout, a CPU or

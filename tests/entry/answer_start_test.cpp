@@ -80,7 +80,7 @@ TEST(AnswerStart, OtherwiseTheBytesAreAnswers) {
     host.Type(c.input);
     Console console(host);
     EXPECT_EQ(AskTwice(console), c.status);
-    EXPECT_EQ(host.stderrBytes, "");
+    EXPECT_EQ(host.stderrBytes.find("UTF-16"), std::string::npos) << host.stderrBytes;
   }
 }
 
