@@ -2,12 +2,10 @@
 // them: standard output, standard error and the status, written by hand.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
+#include "tests/cli/answers_from_a_file.h"
 #include "tests/cli/redirected_run.h"
-#include "tests/harness/vterm_terminal.h"
-#include "tests/support/scratch_dir.h"
 
 namespace kestrova::testing {
 namespace {
@@ -15,6 +13,53 @@ namespace {
 using namespace std::string_literals;
 
 const std::string kUtf16Line = "kestrova: the answers are UTF-16 text; save them as plain text and run again\n";
+
+std::string Golden(const char* name) { return ReadWholeFile(std::string(KESTROVA_SOURCE_DIR) + "/tests/golden/" + name); }
+
+std::string WithCrLf(std::string text) {
+  for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.insert(at, 1, '\r');
+  return text;
+}
+
+// The golden answers' two refusals: "12abc" on line 34, and the loaded and
+// empty miles of lines 50 and 51.
+const std::string kGoldenRefusals =
+    "kestrova: line 34: \"12abc\" is not a number (Redo from start): Enter any additional fuel tax (per mile):\n"
+    "kestrova: lines 50 and 51: \"2000\" and \"600\": Loaded and empty miles do not equal miles per week\n";
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// A Windows editor's UTF-8 mark before the first answer is read as nothing,
+// with either line end: the golden transcript, status and refusals.
+TEST(AnswerFiles, AUtf8MarkAtTheStartIsReadAsNothing) {
+  for (const bool crlf : {false, true}) {
+    SCOPED_TRACE(crlf ? "CR LF" : "LF");
+    const std::string answers = Golden("two_analyses.answers");
+    const RedirectedRun run = RunRedirected({}, std::string(kUtf8Mark) + (crlf ? WithCrLf(answers) : answers));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, Golden("two_analyses.transcript"));
+    EXPECT_EQ(run.err, kGoldenRefusals);
+  }
+}
+
+// Anywhere else the mark is three bytes of an answer: here an extra line 3
+// before the fuel price, refused as any other, so the golden refusals come
+// a line later.
+TEST(AnswerFiles, AUtf8MarkInsideTheFileIsPartOfAnAnswer) {
+  std::string answers = Golden("two_analyses.answers");
+  answers.insert(answers.find("1.25\n"), std::string(kUtf8Mark) + "1.25\n");
+  const RedirectedRun run = RunRedirected({}, answers);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "kestrova: line 3: \"\\xEF\\xBB\\xBF1.25\" is not a number (Redo from start): Enter average fuel price per "
+            "gallon i.e. 1.07:\n"
+            "kestrova: line 35: \"12abc\" is not a number (Redo from start): Enter any additional fuel tax (per mile):\n"
+            "kestrova: lines 51 and 52: \"2000\" and \"600\": Loaded and empty miles do not equal miles per week\n");
+  EXPECT_NE(run.out.find("Enter average fuel price per gallon i.e. 1.07:\xEF\xBB\xBF" "1.25\r\n\r\nRedo from start\r\n"
+                         "Enter average fuel price per gallon i.e. 1.07:1.25\r\n"),
+            std::string::npos)
+      << run.out;
+}
 
 // "c", then "2000", as a Windows editor saves "Unicode" text, in either order of bytes.
 const std::string kUtf16LittleEndian = "\xFF\xFE" "c\0\r\0\n\0" "2\0000\0000\0000\0\r\0\n\0"s;
@@ -37,13 +82,8 @@ TEST(AnswerFiles, Utf16IsRefusedWithStatus65) {
 // At a terminal (kestrova < answers.txt), the line is all the terminal gets:
 // no screen, no control sequence, its modes untouched.
 TEST(AnswerFiles, Utf16AtATerminalShowsNothingButTheLine) {
-  ScratchDir scratch;
-  std::ofstream(scratch.Path("answers.txt"), std::ios::binary) << kUtf16LittleEndian;
-  LaunchOptions launch;
-  launch.path = KESTROVA_PROGRAM_PATH;
-  launch.input = Stream::kFile;
-  launch.inputFile = scratch.Path("answers.txt");
-  VtermTerminal term(launch);
+  const ScratchDir scratch;
+  VtermTerminal term(AnswersFromAFile(scratch, kUtf16LittleEndian));
   const auto status = term.WaitForExit();
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(status->IsExit(65)) << *status;
@@ -84,14 +124,12 @@ TEST(AnswerFiles, EachRefusalIsNamedOnStandardErrorWithItsLine) {
   EXPECT_EQ(run.err, kEveryKindOfRefusalSaid);
   EXPECT_NE(run.out.find("4E38\r\n\r\nOverflow\r\nRedo from start\r\n"), std::string::npos) << "the transcript's own report";
   // The same with CR LF line ends, and in the table of results.
-  std::string crlf = EveryKindOfRefusal();
-  for (std::size_t at = 0; (at = crlf.find('\n', at)) != std::string::npos; at += 2) crlf.insert(at, 1, '\r');
-  EXPECT_EQ(RunRedirected({}, crlf).err, kEveryKindOfRefusalSaid);
+  EXPECT_EQ(RunRedirected({}, WithCrLf(EveryKindOfRefusal())).err, kEveryKindOfRefusalSaid);
   EXPECT_EQ(RunRedirected({"--csv"}, EveryKindOfRefusal()).err, kEveryKindOfRefusalSaid);
 
-  const RedirectedRun golden = RunRedirected({}, ReadWholeFile(std::string(KESTROVA_SOURCE_DIR) +
-                                                               "/tests/golden/two_analyses.answers"));
-  EXPECT_EQ(golden.out, ReadWholeFile(std::string(KESTROVA_SOURCE_DIR) + "/tests/golden/two_analyses.transcript"));
+  const RedirectedRun golden = RunRedirected({}, Golden("two_analyses.answers"));
+  EXPECT_EQ(golden.out, Golden("two_analyses.transcript"));
+  EXPECT_EQ(golden.err, kGoldenRefusals);
 }
 
 // The golden answers' first analysis, its miles per week and its loaded
@@ -137,14 +175,9 @@ TEST(AnswerFiles, FatalReportsAreNamedOnStandardErrorWithTheirLine) {
 // shows the screen, so the lines come after the terminal is given back,
 // below the program's last text, never over the screen.
 TEST(AnswerFiles, AtTheScreensTerminalTheLinesWaitUntilItIsGivenBack) {
-  ScratchDir scratch;
+  const ScratchDir scratch;
   const std::string answers = EveryKindOfRefusal();
-  std::ofstream(scratch.Path("answers.txt"), std::ios::binary) << answers.substr(0, answers.find("1500\n500"));
-  LaunchOptions launch;
-  launch.path = KESTROVA_PROGRAM_PATH;
-  launch.input = Stream::kFile;
-  launch.inputFile = scratch.Path("answers.txt");
-  VtermTerminal term(launch);
+  VtermTerminal term(AnswersFromAFile(scratch, answers.substr(0, answers.find("1500\n500"))));
   const auto status = term.WaitForExit();
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(status->IsExit(62)) << *status;

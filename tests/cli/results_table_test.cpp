@@ -2,14 +2,12 @@
 // transcript. Every table here is worked out by hand from its answers.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "console/results_table.h"
+#include "tests/cli/answers_from_a_file.h"
 #include "tests/cli/redirected_run.h"
-#include "tests/harness/vterm_terminal.h"
-#include "tests/support/scratch_dir.h"
 
 namespace kestrova::testing {
 namespace {
@@ -109,14 +107,8 @@ TEST(ResultsTable, FieldsAreQuotedOnlyWhereTheyMustBe) {
 // With standard output a terminal the table is written there as text: no
 // screen, no control sequence, the terminal's modes untouched.
 TEST(ResultsTable, OnATerminalTheTableIsPlainText) {
-  ScratchDir scratch;
-  std::ofstream(scratch.Path("answers.txt"), std::ios::binary) << kExponentAnswers;
-  LaunchOptions launch;
-  launch.path = KESTROVA_PROGRAM_PATH;
-  launch.args = {"--csv"};
-  launch.input = Stream::kFile;
-  launch.inputFile = scratch.Path("answers.txt");
-  VtermTerminal term(launch);
+  const ScratchDir scratch;
+  VtermTerminal term(AnswersFromAFile(scratch, kExponentAnswers, {"--csv"}));
   const auto status = term.WaitForExit();
   ASSERT_TRUE(status.has_value());
   EXPECT_TRUE(status->IsExit(0)) << *status;
