@@ -14,7 +14,9 @@ using namespace std::string_literals;
 
 const std::string kUtf16Line = "kestrova: the answers are UTF-16 text; save them as plain text and run again\n";
 
-std::string Golden(const char* name) { return ReadWholeFile(std::string(KESTROVA_SOURCE_DIR) + "/tests/golden/" + name); }
+std::string Golden(const char* name) {
+  return ReadWholeFile(std::string(KESTROVA_SOURCE_DIR) + "/tests/golden/" + name);
+}
 
 std::string WithCrLf(std::string text) {
   for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.insert(at, 1, '\r');
@@ -53,7 +55,8 @@ TEST(AnswerFiles, AUtf8MarkInsideTheFileIsPartOfAnAnswer) {
   EXPECT_EQ(run.err,
             "kestrova: line 3: \"\\xEF\\xBB\\xBF1.25\" is not a number (Redo from start): Enter average fuel price per "
             "gallon i.e. 1.07:\n"
-            "kestrova: line 35: \"12abc\" is not a number (Redo from start): Enter any additional fuel tax (per mile):\n"
+            "kestrova: line 35: \"12abc\" is not a number (Redo from start): Enter any additional fuel tax "
+            "(per mile):\n"
             "kestrova: lines 51 and 52: \"2000\" and \"600\": Loaded and empty miles do not equal miles per week\n");
   EXPECT_NE(run.out.find("Enter average fuel price per gallon i.e. 1.07:\xEF\xBB\xBF" "1.25\r\n\r\nRedo from start\r\n"
                          "Enter average fuel price per gallon i.e. 1.07:1.25\r\n"),
@@ -109,7 +112,8 @@ const std::string kEveryKindOfRefusalSaid =
     "kestrova: line 1: \"x\" is neither C nor M: Color or Monochrome? (C/M Then press enter)\n"
     "kestrova: line 3: \"0\" is not greater than 0: Enter miles per week:\n"
     "kestrova: line 4: \"-5\" is not greater than 0: Enter miles per week:\n"
-    "kestrova: line 6: \"a\\x01\\xE9\" is not a number (Redo from start): Enter average fuel price per gallon i.e. 1.07:\n"
+    "kestrova: line 6: \"a\\x01\\xE9\" is not a number (Redo from start): Enter average fuel price per gallon "
+    "i.e. 1.07:\n"
     "kestrova: line 7: \"4E38\" is too large for a figure (Overflow): Enter average fuel price per gallon i.e. 1.07:\n"
     "kestrova: line 8: \"5.5%\" does not fit its type mark (Type mismatch): Enter average fuel price per gallon i.e. "
     "1.07:\n"
@@ -122,7 +126,8 @@ TEST(AnswerFiles, EachRefusalIsNamedOnStandardErrorWithItsLine) {
   const RedirectedRun run = RunRedirected({}, EveryKindOfRefusal());
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, kEveryKindOfRefusalSaid);
-  EXPECT_NE(run.out.find("4E38\r\n\r\nOverflow\r\nRedo from start\r\n"), std::string::npos) << "the transcript's own report";
+  EXPECT_NE(run.out.find("4E38\r\n\r\nOverflow\r\nRedo from start\r\n"), std::string::npos)
+      << "the transcript's own report";
   // The same with CR LF line ends, and in the table of results.
   EXPECT_EQ(RunRedirected({}, WithCrLf(EveryKindOfRefusal())).err, kEveryKindOfRefusalSaid);
   EXPECT_EQ(RunRedirected({"--csv"}, EveryKindOfRefusal()).err, kEveryKindOfRefusalSaid);
@@ -187,7 +192,8 @@ TEST(AnswerFiles, AtTheScreensTerminalTheLinesWaitUntilItIsGivenBack) {
   EXPECT_GT(said, received.rfind("\x1b[?25h")) << "after the cursor is shown again, the restore's last step";
   EXPECT_EQ(received.find('\x1b', said), std::string::npos) << "nothing drawn after them";
   const std::string text = term.ScreenText();
-  EXPECT_NE(text.find("kestrova: lines 26 and 27: \"1500\" and \"400\": Loaded and empty miles do not"), std::string::npos)
+  EXPECT_NE(text.find("kestrova: lines 26 and 27: \"1500\" and \"400\": Loaded and empty miles do not"),
+            std::string::npos)
       << text;
   EXPECT_NE(text.find("kestrova: line 29: Input past end of file in module INPUTNUM"), std::string::npos) << text;
   EXPECT_TRUE(SameModes(term.TtyModes(), term.InitialModes()));
