@@ -86,11 +86,10 @@ class Console {
   // --- Key polling ---------------------------------------------------------
   KeyText PollKey();
 
-  // --- Refusals, for answers from a file or a pipe ------------------------------
+  // --- Refusals, for answers from a file or a pipe ------------------------
   // Where standard input is not the terminal, each refused answer is named
   // on standard error with its line in the input (refusals.cpp); elsewhere
   // these do nothing. Line entry notes every answer it takes, with its
-  // prompt (the program's own text, which lasts as long as it runs).
   // prompt (the program's own text, which lasts as long as it runs), and
   // whether its converter took it.
   void NoteAnswer(std::string_view prompt, std::string_view line);

@@ -5,8 +5,9 @@
 // which must write the same bytes and end with the same status.
 // Usage: node golden.mjs SITE_DIR GOLDEN_DIR NATIVE_PROGRAM
 import { spawnSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { closeSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
 const [site, golden, native] = process.argv.slice(2).map((path) => resolve(path));
@@ -103,18 +104,25 @@ function firstDifference(a, b) {
 }
 
 // A file saved as UTF-16 text: refused before anything is written, with the
-// native program's line on standard error and its status.
+// native program's line on standard error and its status. The native
+// program reads it from a file, as the page's module is handed it whole (a
+// pipe's first bytes may come after the first question).
 {
+  const scratch = mkdtempSync(join(tmpdir(), `kestrova-golden-${process.pid}-`));
   for (const mark of [[0xff, 0xfe], [0xfe, 0xff]]) {
     const answers = Buffer.from([...mark, 0x63, 0, 0x0a, 0]);
     const web = await kestrovaRunAnswers(createKestrova, wasmBinary, answers);
-    const ran = spawnSync(native, [], { input: answers });
+    writeFileSync(join(scratch, 'answers.txt'), answers);
+    const file = openSync(join(scratch, 'answers.txt'), 'r');
+    const ran = spawnSync(native, [], { stdio: [file, 'pipe', 'pipe'] });
+    closeSync(file);
     check(`UTF-16 (${mark}): nothing written`, web.transcript.length === 0 && ran.stdout.length === 0,
       `${web.transcript.length} and ${ran.stdout.length} bytes`);
     check(`UTF-16 (${mark}): status 65, and the native program's standard error`,
       web.status === 65 && ran.status === 65 && web.errors === ran.stderr.toString('utf8') && web.errors !== '',
       `${web.status} ${JSON.stringify(web.errors)} against ${ran.status} ${JSON.stringify(ran.stderr.toString())}`);
   }
+  rmSync(scratch, { recursive: true, force: true });
 }
 
 // The golden answers' table: two rows, the second analysis's results last.
