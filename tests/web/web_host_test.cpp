@@ -112,6 +112,22 @@ TEST_F(WebHostTest, ALongTranscriptComesInPieces) {
   EXPECT_EQ(fake.transcriptPieces, (std::vector<std::string>{"Miles? 2000\r\nPrice? 1.25\r\n", "Fuel? 5\r\n"}));
 }
 
+// What an answer file's run says on standard error reaches the page, which
+// shows it apart from the widget: nothing is held back.
+TEST_F(WebHostTest, StandardErrorGoesToThePage) {
+  {
+    WebHost host({.answersFromFile = true, .answers = std::string_view("\xFF\xFE" "c\0\n\0", 6)});
+    Console console(host);
+    EXPECT_EQ(console.Run([](Console& con) {
+      std::string answer;
+      con.InputText("Name? ", answer);
+    }), 65);
+  }
+  EXPECT_EQ(fake.errors, "kestrova: the answers are UTF-16 text; save them as plain text and run again\n");
+  EXPECT_TRUE(fake.transcriptPieces.empty());
+  EXPECT_EQ(fake.display, "");
+}
+
 // What the widget sends, and the keys it must give.
 TEST_F(WebHostTest, TheWidgetsBytesGoThroughTheKeyDecoder) {
   struct Case {
