@@ -45,8 +45,10 @@ void WriteFile(const std::string& path, const std::string& text) { std::ofstream
 // The program's first panel after "c": its prompt line in yellow on brown.
 void ExpectThePanelInThePcColours(VtermTerminal& term) {
   ASSERT_TRUE(term.WaitForText(4, "Enter miles per week:")) << term.ScreenText();
+  // The multiplexer may pass the screen on in pieces.
   const auto shown = [](const VtermTerminal& t) {
-    return Shows(t.Cell(4, 7).fg, kYellow256) && Shows(t.Cell(4, 7).bg, kBrown256);
+    return Shows(t.Cell(4, 7).fg, kYellow256) && Shows(t.Cell(4, 7).bg, kBrown256) &&
+           Shows(t.Cell(12, 40).bg, kBrown256);
   };
   term.WaitFor(shown);
   const CellView letter = term.Cell(4, 7);
