@@ -127,6 +127,7 @@ namespace exit_status {
 inline constexpr int kNormal = RuleOf(Ending::kNormal).status;
 inline constexpr int kBreak = RuleOf(Ending::kBreak).status;                // as a shell reports an interrupted command
 inline constexpr int kTerminalLost = RuleOf(Ending::kTerminalLost).status;  // the terminal hung up or failed
+inline constexpr int kUtf16Input = RuleOf(Ending::kUtf16Input).status;      // the answers are UTF-16 text
 }  // namespace exit_status
 
 }  // namespace kestrova::console

@@ -68,7 +68,7 @@ constexpr std::chrono::milliseconds KeyDecoderPause() { return console::host::Ke
 
 bool KnownStatus(int status) {
   if (status == console::exit_status::kNormal || status == console::exit_status::kBreak ||
-      status == console::exit_status::kTerminalLost) {
+      status == console::exit_status::kTerminalLost || status == console::exit_status::kUtf16Input) {
     return true;
   }
   return console::ErrorMessage(status) != console::ErrorMessage(-1);
@@ -102,6 +102,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int status = program.Run(kestrova::worksheet::KESTROVA);
 
   Check(KnownStatus(status), "an exit status of no known ending");
+  if (status == console::exit_status::kUtf16Input) {
+    // Said on standard error alone; refused before anything was shown, or
+    // given back as at any other ending.
+    Check(host.stderrBytes == console::RuleOf(console::Ending::kUtf16Input).message, "UTF-16 input not said");
+    Check(host.restores >= 1 || (host.presents == 0 && host.stdoutBytes.empty()), "the terminal was not restored");
+    return 0;
+  }
   Check(host.restores >= 1, "the terminal was not restored");
   const std::string shown = ScreenText(program.screen()) + host.stdoutBytes;
   if (status == console::exit_status::kBreak) Check(shown.find("*Break*") != std::string::npos, "no *Break*");
