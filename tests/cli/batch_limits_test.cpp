@@ -199,7 +199,10 @@ TEST(BatchLimits, AnOutputOpenOnlyForReadingIsNotWritten) {
     const std::optional<int> status = WaitFor(child, std::chrono::seconds(20));
     ASSERT_TRUE(status.has_value()) << "still running";
     EXPECT_EQ(*status, 74);
-    EXPECT_EQ(ReadWholeFile(errPath), "kestrova: cannot write the output: Bad file descriptor\n");
+    // After the golden answers' two refusals, said as they came: the output is written at the end.
+    const std::string said = ReadWholeFile(errPath);
+    EXPECT_EQ(said.substr(said.find("kestrova: cannot")), "kestrova: cannot write the output: Bad file descriptor\n");
+    EXPECT_EQ(said.rfind("kestrova: line 34: \"12abc\"", 0), 0u) << said;
   }
   ::close(pipeEnds[1]);
   char byte = 0;
