@@ -249,10 +249,6 @@ async function answerRuns() {
   const createKestrova = require(join(moduleDir, 'kestrova.js'));
   const { kestrovaRunAnswers } = require(join(site, 'kestrova-answers.js'));
   const compiled = await WebAssembly.compile(readFileSync(join(moduleDir, 'kestrova.wasm')));
-  const instantiate = (imports, receive) => {
-    WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance));
-    return {};
-  };
   const golden = readFileSync(join(here, '../tests/golden/two_analyses.answers'));
   const analysis = golden.toString('latin1').split('\n').slice(0, 28).join('\n');  // the colour, 26 figures, a key
   const many = Buffer.from(Array(200).fill(analysis).join('\ny\n') + '\nn\n', 'latin1');
@@ -261,7 +257,7 @@ async function answerRuns() {
     const times = [];
     for (let i = 0; i < count + 5; ++i) {
       const started = performance.now();
-      await kestrovaRunAnswers(createKestrova, instantiate, answers);
+      await kestrovaRunAnswers(createKestrova, compiled, answers);
       if (i >= 5) times.push(performance.now() - started);  // the first five warm the compiled code up
     }
     return times;
