@@ -7,6 +7,11 @@
 # run with one.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
+# The module's optimisation, for the compiler and for wasm-opt at the link;
+# the README gives each level's size and speed.
+set(KESTROVA_WASM_OPT -O3 CACHE STRING "Optimisation level of the WebAssembly module")
+add_compile_options(${KESTROVA_WASM_OPT})
+add_link_options(${KESTROVA_WASM_OPT})
 # This C++ library lacks std::source_location and std::bit_cast.
 add_compile_options(-include ${PROJECT_SOURCE_DIR}/console/std_bridge.h)
 

@@ -16,7 +16,7 @@ fail() { echo "$*" >&2; exit 1; }
 tree=$work/tree
 mkdir -p "$tree/web"
 cp -r "$source/scripts" "$tree/"
-cp -r "$source/web/src" "$source/web/package-lock.json" "$tree/web/"
+cp -r "$source/web/src" "$source/web/package-lock.json" "$source/web/site.mjs" "$source/web/icon.mjs" "$tree/web/"
 
 # The stand-ins. Each prints what its real one prints on success, on both
 # streams, and fails when its name is in $STAND_IN_FAILS.
@@ -96,7 +96,8 @@ tests=$'Test project '$tree$'/build/release\n100% tests passed'
 
 # On its own, scripts/web ends with where the page is and its sizes.
 said=$(run scripts/web)
-page='^The page is in build/web/: 10 files, [0-9]+ kB, [0-9]+ kB gzip-compressed;'$'\n''its WebAssembly module 230 kB, 230 kB compressed\.$'
+page='^The page is in build/web/: 15 files, [0-9]+ kB, [0-9]+ kB brotli, [0-9]+ kB gzip;'$'\n'
+page+='its WebAssembly module 230 kB, 230 kB brotli, 230 kB gzip\.$'
 [[ $said =~ $page ]] || fail "scripts/web said:"$'\n'"$said"
 
 said=$(run scripts/run --version)

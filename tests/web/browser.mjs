@@ -163,8 +163,13 @@ if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
 const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args, pipe: true });
 
 const foreignRequests = [];
+// What the page's content policy refused, in every page of these tests.
+const refused = [];
 async function openPage(viewport = { width: 1100, height: 720 }) {
   const page = await browser.newPage();
+  await page.exposeFunction('reportRefusal', (what) => refused.push(what));
+  await page.evaluateOnNewDocument(() => document.addEventListener('securitypolicyviolation',
+    (event) => window.reportRefusal(`${event.violatedDirective} ${event.blockedURI} ${event.sourceFile}:${event.lineNumber}`)));
   page.on('pageerror', (error) => check('no script error in the page', false, error.message));
   page.on('request', (request) => {
     const where = request.url();
@@ -445,6 +450,13 @@ try {
     return page;
   });
   check('the page fetches nothing from anywhere but its own folder', foreignRequests.length === 0, foreignRequests.join(' '));
+  check('the page\'s content policy refused nothing in all these runs, answer files and downloads', refused.length === 0, refused.join('\n  '));
+  const policy = readFileSync(join(site, 'index.html'), 'utf8').match(/<meta http-equiv="Content-Security-Policy" content="([^"]*)">/);
+  const directives = policy ? policy[1].split(';').map((d) => d.trim()) : [];
+  const strict = ["default-src 'self'", "script-src 'self' 'wasm-unsafe-eval'", "style-src 'self' 'unsafe-inline'", "img-src 'self'",
+    "worker-src 'self'", "connect-src 'self'", "base-uri 'none'", "form-action 'none'"];
+  check('the page carries a content policy at least this strict', strict.every((d) => directives.includes(d)) &&
+    directives.every((d) => !/\*|data:|blob:|https?:|'unsafe-eval'/.test(d)), policy ? policy[1] : 'no policy');
 } finally {
   await browser.close();
   server.close();

@@ -3,7 +3,7 @@
 // software (the accessibility tree and axe-core). Screenshots of the phone
 // are kept in ARTIFACT_DIR.
 // Usage: node page_use.mjs SITE_DIR GOLDEN_DIR ARTIFACT_DIR
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import {
   WORKED_EXAMPLE, WORKED_RESULTS, check, cursor, part, pause, pressWith, screenRows, settled,
@@ -325,7 +325,8 @@ await withChromium(site, async ({ url, openPage }) => {
   // --- Assistive software ---------------------------------------------------------
   await part('what the screen says reaches the accessibility tree; axe-core', async () => {
     const page = await openPage();
-    await page.addScriptTag({ path: join(webDir, 'node_modules/axe-core/axe.min.js') });
+    // Evaluated, not added as a script element: the page's content policy refuses inline scripts.
+    await page.evaluate(readFileSync(join(webDir, 'node_modules/axe-core/axe.min.js'), 'utf8'));
     const findings = [];
     const axe = async (when) => {
       const found = await page.evaluate(async () => (await window.axe.run(document)).violations

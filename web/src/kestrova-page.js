@@ -259,15 +259,9 @@
     return `${words[status] || 'Stopped by an error'} (status ${status})`;
   }
 
-  // --- The module: compiled once, an instance for each run. -------------------
-  // This is the one place the page loads the program.
+  // --- The module: compiled once (by kestrova-load.js, while it downloads), an
+  // instance for each run.
   let compiled = null;
-  async function loadModule() {
-    const response = await fetch('kestrova.wasm').catch(() => null);
-    if (!response || !response.ok) return null;
-    const bytes = await response.arrayBuffer();
-    return WebAssembly.compile(bytes);
-  }
   const newInstance = (options) => createKestrova(Object.assign(options, kestrovaInstanceOptions(compiled)));
 
   // --- Runs in the widget. -----------------------------------------------------
@@ -510,13 +504,11 @@
   // added to it (for the tests, and pages that want a log of the keys).
   window.kestrova = { terminal, stats, idle, fitted, ready: null, runAnswerFile, screenAsText, keysSent: null };
   window.kestrova.ready = (async () => {
-    compiled = await loadModule().catch(() => null);
-    if (!compiled) {
-      showStatus('kestrova.wasm could not be loaded: serve this folder from a web server (see the README).');
-      return;
-    }
+    compiled = await kestrovaLoad.compiled;
+    if (!compiled) return;  // the loader says why
     module = await newInstance({ kestrovaPage: page });
     fitScreen();
     startRun();
+    kestrovaLoad.running();
   })();
 })();
