@@ -84,6 +84,7 @@ void OnEndingSignal(int signal) {
   if (g_signalTarget != nullptr) {
     GiveBack(*g_signalTarget, TerminalRecord::kReleased);
     WriteOutPending(g_signalTarget->output);
+    WriteOutHeldErrors(*g_signalTarget);
   }
   ReraiseWithDefault(signal);
 }

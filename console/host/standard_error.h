@@ -4,6 +4,8 @@
 // middle of the screen, and the next update would draw over it: there the
 // lines are held, and written once the terminal has been given back.
 // Elsewhere (a file, a pipe, another terminal) they are written at once.
+// Held lines are published in the terminal record, so that an ending by a
+// signal writes them after its restore too.
 #pragma once
 
 #include <string>
@@ -11,10 +13,13 @@
 
 namespace kestrova::console::host {
 
+struct TerminalRecord;
+
 class StandardError {
  public:
-  // `fd` is standard error; `displayFd` the screen's terminal, or -1 for none.
-  StandardError(int fd, int displayFd) noexcept;
+  // `fd` is standard error; `displayFd` the screen's terminal, or -1 for
+  // none; `record` the one the signal handlers act on, or none.
+  StandardError(int fd, int displayFd, TerminalRecord* record = nullptr) noexcept;
 
   // Writes `line`, or holds it until WriteHeld.
   void Write(std::string_view line);
@@ -24,8 +29,11 @@ class StandardError {
   void WriteHeld() noexcept;
 
  private:
+  void Publish() noexcept;
+
   int fd_;
   bool hold_;
+  TerminalRecord* record_;
   std::string held_;
 };
 

@@ -72,6 +72,14 @@ void GiveBack(TerminalRecord& record, int next) noexcept {
   SetFoundModes(record.modes);
 }
 
+void WriteOutHeldErrors(TerminalRecord& record) noexcept {
+  const std::size_t length = record.heldErrorsLength;
+  record.heldErrorsLength = 0;
+  if (length == 0 || record.display.writeFd < 0) return;
+  std::atomic<std::size_t> done{0};
+  (void)WriteWhole(record.display, {record.heldErrors, length}, done, kEndingPatienceMillis);
+}
+
 // After a stop: raw mode again, and a full repaint by the next ReadKeys.
 void TakeAgain(TerminalRecord& record) noexcept {
   if (record.state == TerminalRecord::kReleased || record.state == TerminalRecord::kReleasing) return;

@@ -49,6 +49,13 @@ struct TerminalRecord {
   volatile sig_atomic_t continued = 0;
 
   PendingOutput output;  // redirected standard output
+
+  // Lines for standard error held while the terminal shows the screen (see
+  // StandardError): standard error is then that terminal, so a handler that
+  // ends the run writes them to the display after the restore. Changed only
+  // with the handlers held.
+  const char* heldErrors = nullptr;
+  std::size_t heldErrorsLength = 0;
 };
 
 // Raw mode on the recorded tty; the record is then taken.
@@ -75,6 +82,8 @@ ssize_t ReadWaiting(TerminalRecord& record, int input, char* bytes, std::size_t 
 // For the signal handlers (async-signal-safe): the terminal given back, the
 // record then `next`; taken again after a stop; a waiting ReadKeys woken.
 void GiveBack(TerminalRecord& record, int next) noexcept;
+// The held standard-error lines, once: for a handler that ends the run.
+void WriteOutHeldErrors(TerminalRecord& record) noexcept;
 void TakeAgain(TerminalRecord& record) noexcept;
 void Wake(TerminalRecord& record) noexcept;
 

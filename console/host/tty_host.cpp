@@ -89,7 +89,7 @@ TtyHost::State::State(TtyHostOptions chosen)
     displayFd = OpenDisplayFor(options.input);
     ownsDisplayFd = displayFd >= 0;
   }
-  standardError.emplace(options.error, displayFd);
+  standardError.emplace(options.error, displayFd, &record);
   if (displayFd >= 0) renderer.Resize(QuerySize(displayFd));
   typed.emplace(traits.utf8, EscWaitFor(options.environment ? options.environment("ESCDELAY")
                                                             : std::getenv("ESCDELAY")));

@@ -2,6 +2,7 @@
 // them: standard output, standard error and the status, written by hand.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 
 #include "tests/cli/answers_from_a_file.h"
@@ -196,6 +197,30 @@ TEST(AnswerFiles, AtTheScreensTerminalTheLinesWaitUntilItIsGivenBack) {
             std::string::npos)
       << text;
   EXPECT_NE(text.find("kestrova: line 29: Input past end of file in module INPUTNUM"), std::string::npos) << text;
+  EXPECT_TRUE(SameModes(term.TtyModes(), term.InitialModes()));
+}
+
+// Answers from a pipe at a terminal, ended by Ctrl-C while the program waits
+// for the next: the lines held so far still come, after the restore.
+TEST(AnswerFiles, AnEndingSignalStillWritesTheHeldLines) {
+  LaunchOptions launch;
+  launch.path = KESTROVA_PROGRAM_PATH;
+  launch.input = Stream::kPipe;
+  VtermTerminal term(launch);
+  term.WriteInput("x\n");
+  // Refused with the bell, and asked again: the line is held by then.
+  const auto refused = [](const VtermTerminal& t) { return t.Bells() > 0; };
+  ASSERT_TRUE(term.WaitFor(refused)) << term.ScreenText();
+  term.Signal(SIGINT);
+  const auto status = term.WaitForExit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(status->IsSignal(SIGINT)) << *status;
+  const std::string& received = term.Received();
+  const std::size_t said =
+      received.find("kestrova: line 1: \"x\" is neither C nor M: Color or Monochrome? (C/M Then press enter)");
+  ASSERT_NE(said, std::string::npos) << ::testing::PrintToString(received);
+  EXPECT_GT(said, received.rfind("\x1b[?25h")) << "after the cursor is shown again, the restore's last step";
+  EXPECT_EQ(received.find("kestrova: line 1: ", said + 1), std::string::npos) << "once";
   EXPECT_TRUE(SameModes(term.TtyModes(), term.InitialModes()));
 }
 
