@@ -130,7 +130,14 @@ try {
     // A file cut inside an answer.
     await page.evaluate(() => window.kestrova.runAnswerFile(new File(['c\n20'], 'cut.answers')));
     const cut = await page.$eval('#transcript', (a) => a.textContent);
-    check('a cut file\'s link says so in words', cut.includes('cut.answers: The answer file ended in the middle of an analysis (status 62)'), cut);
+    check('a cut file\'s link says so in words, with the line', cut.includes('cut.answers: The answer file ended in the middle of an analysis at line 2 (status 62)'), cut);
+    // A tractor payment whose yearly sum overflows: the results are worked
+    // out after the last answer, line 27 (the colour is line 1), and the run
+    // stops there.
+    const overflow = 'c\n2000\n1.25\n5\n' + '0\n'.repeat(9) + '3E38\n' + '0\n'.repeat(5) + '1500\n500\n' + '0\n'.repeat(6);
+    await page.evaluate((text) => window.kestrova.runAnswerFile(new File([text], 'overflow.answers')), overflow);
+    const stopped = await page.$eval('#transcript', (a) => a.textContent);
+    check('an error\'s link names its line', stopped.includes('overflow.answers: Stopped by an error at line 27 (status 6)'), stopped);
 
     // A run the worker cannot do, as when the file cannot be read.
     await page.evaluate(() => window.kestrova.runAnswerFile({ name: 'unreadable.answers' }));

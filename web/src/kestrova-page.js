@@ -252,11 +252,13 @@
     runText = text;
     statusText.textContent = stats.tabMovesFocus ? `${text} Tab moves focus (Ctrl-M turns it off).` : text;
   }
-  // How a run ended, with its exit status in brackets.
-  function ending(status, fromFile) {
+  // How a run ended, with the answer file's line where it was cut short or
+  // stopped, if known, and its exit status in brackets.
+  function ending(status, fromFile, line = null) {
     const words = { 0: 'Finished', 130: 'Stopped by Ctrl-Break' };
     if (fromFile) words[62] = 'The answer file ended in the middle of an analysis';
-    return `${words[status] || 'Stopped by an error'} (status ${status})`;
+    const where = line ? ` at line ${line}` : '';
+    return `${words[status] || 'Stopped by an error'}${where} (status ${status})`;
   }
 
   // --- The module: compiled once (by kestrova-load.js, while it downloads), an
@@ -357,7 +359,7 @@
     transcriptUrl = URL.createObjectURL(result.transcript);
     transcriptLink.href = transcriptUrl;
     transcriptLink.download = file.name.replace(/\.[^.]*$/, '') + '.transcript';
-    transcriptLink.textContent = `Transcript of ${file.name}: ${ending(result.status, true)}, ${result.size.toLocaleString('en')} bytes`;
+    transcriptLink.textContent = `Transcript of ${file.name}: ${ending(result.status, true, result.line)}, ${result.size.toLocaleString('en')} bytes`;
     transcriptLink.hidden = false;
     answerRun.textContent = 'Saving the transcript. If nothing was saved, click again:';
     transcriptLink.click();

@@ -55,7 +55,17 @@ async function run(file) {
   // The table of results (kestrova --csv) of the same file, offered beside it.
   const results = await kestrovaRunAnswers(createKestrova, compiled, answers, null, 'table');
   const table = new Blob([results.transcript], { type: 'text/csv' });
-  postMessage({ kind: 'done', status, size, transcript, table });
+  postMessage({ kind: 'done', status, size, transcript, table, line: reportLine(status, errors) });
+}
+
+// The input line of the report that ended a run: the last line on standard
+// error names it ("kestrova: line 29: Input past end of file ..."); a run
+// that finished has none, whatever refusals it reported on the way.
+function reportLine(status, errors) {
+  if (status === 0 || !errors) return null;
+  const last = errors.trimEnd().split('\n').at(-1);
+  const found = /^kestrova: line ([0-9]+): /.exec(last);
+  return found ? Number(found[1]) : null;
 }
 
 onmessage = async ({ data }) => {
